@@ -1,0 +1,91 @@
+#pragma once
+// The operator type table: every type id of the file format with its class
+// name, family, factory and parameter schema. The factory, the reader, the
+// writer, the authoring compiler and decompiler, `lantern info` and the
+// tests all read this table; nothing else lists the types.
+//
+// Rows live with their family in scenefile/types/<Family>Types.cpp and are
+// gathered into the one table here. Ids are never renumbered or reused.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Operator.h"
+
+namespace lantern {
+
+enum class Family : uint8_t { Value, Animation, Control, Math, Bitmap, Mesh, Scene, Render, Spline, Array, Text };
+const char* familyName(Family family);
+
+// The kind of a parameter operator, which fixes its constant encoding.
+enum class ParamKind : uint8_t {
+    Float,        // FloatOperator: float32
+    Int,          // IntOperator: int32
+    String,       // StringOperator: zero-terminated bytes
+    Color,        // ColorOperator: uint32, byte 0 red
+    Vector2Float, // 2 x float32
+    Vector2Int,   // 2 x int32
+    Vector3Float, // 3 x float32
+    Vector3Int,   // 3 x int32
+    Vector4Float, // 4 x float32
+};
+const char* paramKindName(ParamKind kind);
+// Number of scalar components (and curve records when animated).
+int componentCount(ParamKind kind);
+// The type id of the value operator class of a kind (1..7, 14, 104).
+int32_t valueTypeId(ParamKind kind);
+
+// Records that follow the parameters and are not parameter records.
+enum class SpecialRecord : uint8_t {
+    None,
+    Curve, // an animation curve record (only inside animated parameters)
+    Png,   // a PNG image read in place; its own length
+    Mesh,  // an embedded mesh record
+};
+
+struct ParamSpec {
+    std::string name; // lowerCamelCase; the authoring format's key
+    ParamKind kind;
+};
+
+struct OperatorType {
+    int32_t id = 0;
+    std::string name; // the class name
+    Family family = Family::Value;
+    // Empty until the class exists in this build.
+    std::function<std::unique_ptr<Operator>()> create;
+    // int32 fields read before the parameters (a canvas's width and height).
+    std::vector<std::string> extraFields;
+    std::vector<ParamSpec> params;
+    SpecialRecord special = SpecialRecord::None;
+};
+
+// All 114 rows, sorted by id.
+const std::vector<OperatorType>& operatorTypes();
+const OperatorType* findOperatorType(int32_t id);
+const OperatorType* findOperatorType(std::string_view className);
+
+// The factory of the file reader: a new operator for ids 10..115 whose
+// class exists, otherwise null (ids 1..8 are made only as parameters).
+std::unique_ptr<Operator> createOperator(int32_t typeId);
+
+// Helper for rows: a factory that default-constructs T.
+template <typename T> std::unique_ptr<Operator> make() { return std::make_unique<T>(); }
+
+// One function per family adds that family's rows.
+void addValueTypes(std::vector<OperatorType>& table);
+void addControlTypes(std::vector<OperatorType>& table);
+void addMathTypes(std::vector<OperatorType>& table);
+void addBitmapTypes(std::vector<OperatorType>& table);
+void addMeshTypes(std::vector<OperatorType>& table);
+void addSceneTypes(std::vector<OperatorType>& table);
+void addRenderTypes(std::vector<OperatorType>& table);
+void addSplineTypes(std::vector<OperatorType>& table);
+void addArrayTypes(std::vector<OperatorType>& table);
+void addTextTypes(std::vector<OperatorType>& table);
+
+} // namespace lantern
