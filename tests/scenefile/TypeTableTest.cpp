@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "scenefile/TypeTable.h"
+
+using namespace lantern;
+
+TEST(TypeTable, IdsAreUniqueAndComplete) {
+    std::set<int32_t> ids;
+    std::set<std::string> names;
+    for (const auto& t : operatorTypes()) {
+        EXPECT_TRUE(ids.insert(t.id).second) << "duplicate id " << t.id;
+        EXPECT_TRUE(names.insert(t.name).second) << "duplicate name " << t.name;
+    }
+    std::set<int32_t> expected;
+    for (int id = 1; id <= 115; ++id)
+        if (id != 9) expected.insert(id);
+    EXPECT_EQ(ids, expected);
+}
+
+TEST(TypeTable, ParameterNamesAreUniquePerType) {
+    for (const auto& t : operatorTypes()) {
+        std::set<std::string> seen;
+        for (const auto& f : t.extraFields) EXPECT_TRUE(seen.insert(f).second) << t.name << "." << f;
+        for (const auto& p : t.params) EXPECT_TRUE(seen.insert(p.name).second) << t.name << "." << p.name;
+    }
+}
+
+// The schema must say exactly what the class reads: same number of
+// parameter operators, each of the schema's kind, and the class's id.
+TEST(TypeTable, SchemaAgreesWithEveryConstructibleClass) {
+    for (const auto& t : operatorTypes()) {
+        if (!t.create) continue;
+        auto op = t.create();
+        ASSERT_TRUE(op) << t.name;
+        EXPECT_EQ(op->typeId(), t.id) << t.name;
+        if (t.id <= 7 || t.id == 14 || t.id == 104 || t.id == 8) continue; // their record is their own value
+        ASSERT_EQ(op->parameterCount(), static_cast<int>(t.params.size())) << t.name;
+        for (int i = 0; i < op->parameterCount(); ++i) {
+            ASSERT_TRUE(op->parameter(i)) << t.name << " parameter " << i;
+            EXPECT_EQ(op->parameter(i)->typeId(), valueTypeId(t.params[i].kind)) << t.name << "." << t.params[i].name;
+            // Every parameter invalidates its owner.
+            EXPECT_TRUE(op->parameter(i)->dependents.contains(op.get())) << t.name << "." << t.params[i].name;
+        }
+    }
+}
+
+TEST(TypeTable, FactoryMakesOnlyFileLevelIds) {
+    for (int32_t id : {8, 9, 0, 116, -1, 1, 7}) EXPECT_EQ(createOperator(id), nullptr) << id;
+    auto f = createOperator(14);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->typeId(), 14);
+    auto s = createOperator(104);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->typeId(), 104);
+}
