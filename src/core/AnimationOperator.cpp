@@ -1,6 +1,7 @@
 #include "core/AnimationOperator.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/ByteReader.h"
@@ -133,20 +134,26 @@ void AnimationOperator::invalidate() {
 }
 
 void AnimationOperator::readParameters(ByteReader& reader) {
+    CurveRecord record = readCurveRecord(reader);
+    setKeys(std::move(record.keys), record.beforeMode, record.afterMode);
+}
+
+CurveRecord readCurveRecord(ByteReader& reader) {
+    CurveRecord curve;
     size_t start = reader.offset();
-    int32_t before = reader.readInt32("curve before mode");
-    int32_t after = reader.readInt32("curve after mode");
-    if (before < 0 || before > 3 || after < 0 || after > 3)
+    curve.beforeMode = reader.readInt32("curve before mode");
+    curve.afterMode = reader.readInt32("curve after mode");
+    if (curve.beforeMode < 0 || curve.beforeMode > 3 || curve.afterMode < 0 || curve.afterMode > 3)
         reader.failAt(start, ErrorCode::BadCurve,
-                      "expected curve outside modes 0..3, found " + std::to_string(before) + " and " +
-                          std::to_string(after));
+                      "expected curve outside modes 0..3, found " + std::to_string(curve.beforeMode) + " and " +
+                          std::to_string(curve.afterMode));
     size_t countAt = reader.offset();
-    int32_t n = reader.readCount("curve key count", kKeyBytes);
+    int32_t n = reader.readCount("curve key count", AnimationOperator::kKeyBytes);
     if (n < 1) reader.failAt(countAt, ErrorCode::BadCurve, "expected a curve with at least one key, found none");
-    std::vector<CurveKey> keys(static_cast<size_t>(n));
+    curve.keys.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         size_t keyAt = reader.offset();
-        CurveKey& k = keys[i];
+        CurveKey& k = curve.keys[i];
         k.time = reader.readFloat("key time");
         k.value = reader.readFloat("key value");
         k.tension = reader.readFloat("key tension");
@@ -154,11 +161,30 @@ void AnimationOperator::readParameters(ByteReader& reader) {
         k.bias = reader.readFloat("key bias");
         k.inKind = reader.readByte("key in kind");
         k.outKind = reader.readByte("key out kind");
-        if (std::isnan(k.time) || (i > 0 && !(k.time > keys[i - 1].time)))
+        if (std::isnan(k.time) || (i > 0 && !(k.time > curve.keys[i - 1].time)))
             reader.failAt(keyAt, ErrorCode::BadCurve,
                           "expected key " + std::to_string(i) + " later than the key before it");
     }
-    setKeys(std::move(keys), before, after);
+    return curve;
+}
+
+void writeCurveRecord(std::vector<uint8_t>& out, const CurveRecord& curve) {
+    auto putWord = [&](uint32_t u) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    };
+    auto putFloat = [&](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        putWord(u);
+    };
+    putWord(static_cast<uint32_t>(curve.beforeMode));
+    putWord(static_cast<uint32_t>(curve.afterMode));
+    putWord(static_cast<uint32_t>(curve.keys.size()));
+    for (const CurveKey& k : curve.keys) {
+        for (float f : {k.time, k.value, k.tension, k.continuity, k.bias}) putFloat(f);
+        out.push_back(k.inKind);
+        out.push_back(k.outKind);
+    }
 }
 
 void AnimationOperator::setKeys(std::vector<CurveKey> keys, int32_t beforeMode, int32_t afterMode) {

@@ -21,6 +21,19 @@ struct CurveKey {
     uint8_t outKind = 0; // kind of the segment that starts here
 };
 
+// A curve as stored in the file: outside modes and keys.
+struct CurveRecord {
+    int32_t beforeMode = 0;
+    int32_t afterMode = 0;
+    std::vector<CurveKey> keys;
+};
+
+// Reads a curve record at the cursor. Rejects curves without keys, keys
+// not in strictly increasing time, and outside modes other than 0..3: the
+// evaluation relies on all three.
+CurveRecord readCurveRecord(ByteReader& reader);
+void writeCurveRecord(std::vector<uint8_t>& out, const CurveRecord& curve);
+
 // Maps a time outside the key range into it, with a value offset.
 class IOutsideCurveMapper_ {
 public:

@@ -1,0 +1,404 @@
+#include "scenefile/SceneFormat.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <zlib.h>
+
+#include "core/ValueOperators.h"
+
+namespace lantern {
+
+namespace {
+
+// Smallest operator record: type id and child count.
+constexpr size_t kMinOperatorBytes = 8;
+constexpr size_t kClipBytes = 20;
+
+void putInt(std::vector<uint8_t>& out, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+
+void putFloat(std::vector<uint8_t>& out, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    putInt(out, static_cast<int32_t>(u));
+}
+
+uint32_t floatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+bool isTextKind(ParamKind kind) { return kind == ParamKind::String; }
+// Colour constants are one packed word; other kinds one word per component.
+int constantWords(ParamKind kind) { return kind == ParamKind::Color ? 1 : componentCount(kind); }
+
+const OperatorType& typeForWriting(int32_t id) {
+    const OperatorType* type = findOperatorType(id);
+    if (!type) throw std::invalid_argument("no operator type " + std::to_string(id));
+    return *type;
+}
+
+void writeOperator(std::vector<uint8_t>& out, const OperatorRecord& op) {
+    const OperatorType& type = typeForWriting(op.typeId);
+    if (op.extras.size() != type.extraFields.size() || op.params.size() != type.params.size())
+        throw std::invalid_argument(type.name + ": expected " + std::to_string(type.extraFields.size()) +
+                                    " extra fields and " + std::to_string(type.params.size()) + " parameters");
+    putInt(out, op.typeId);
+    for (int32_t e : op.extras) putInt(out, e);
+    for (size_t i = 0; i < op.params.size(); ++i) writeParamRecord(out, type.params[i].kind, op.params[i]);
+    if (type.special == SpecialRecord::Png) out.insert(out.end(), op.png.begin(), op.png.end());
+    if (type.special == SpecialRecord::Mesh) writeMeshRecord(out, op.mesh ? *op.mesh : MeshRecord{});
+    putInt(out, op.children.empty() ? op.emptyChildCount : static_cast<int32_t>(op.children.size()));
+    for (const auto& child : op.children) writeOperator(out, child);
+}
+
+void writeSection(std::vector<uint8_t>& out, const SectionRecord& section) {
+    putInt(out, section.roots.empty() ? section.emptyRootCount : static_cast<int32_t>(section.roots.size()));
+    for (const auto& root : section.roots) writeOperator(out, root);
+    putInt(out, static_cast<int32_t>(section.connections.size()));
+    for (const auto& c : section.connections) {
+        putInt(out, c.target);
+        putInt(out, c.source);
+        putInt(out, c.position);
+    }
+}
+
+// --- structural reading ---
+
+class StructureReader {
+public:
+    explicit StructureReader(std::span<const uint8_t> data) : r_(data) {}
+
+    SceneFile read() {
+        SceneFile scene;
+        if (r_.size() >= 4 && r_.readInt32("section marker") == kLoadingScreenMarker) {
+            scene.loading.emplace();
+            readSection(*scene.loading);
+        } else {
+            r_.seek(0);
+        }
+        items_ = 0;
+        scene.progressTotal = r_.readInt32("progress total");
+        int32_t targets = r_.readCount("render target count", 12);
+        for (int32_t i = 0; i < targets; ++i)
+            scene.renderTargets.push_back({r_.readInt32("render target"), r_.readInt32("render target"),
+                                           r_.readInt32("render target")});
+        readSection(scene.main);
+        readTracks(scene);
+        readSettings(scene);
+        auto rest = r_.readBytes(r_.remaining(), "trailing bytes");
+        scene.trailing.assign(rest.begin(), rest.end());
+        return scene;
+    }
+
+private:
+    void readSection(SectionRecord& section) {
+        items_ = 0;
+        readOperatorList(section.roots, section.emptyRootCount);
+        int32_t n = r_.readCount("connection count", 12);
+        for (int32_t i = 0; i < n; ++i) {
+            Connection c;
+            c.target = r_.readInt32("connection target");
+            c.source = r_.readInt32("connection source");
+            size_t at = r_.offset();
+            c.position = r_.readInt32("connection position");
+            if (c.position < 0)
+                r_.failAt(at, ErrorCode::BadPosition,
+                          "expected a connection position >= 0, found " + std::to_string(c.position));
+            checkItem(c.target, at - 8, "connection target");
+            checkItem(c.source, at - 4, "connection source");
+            section.connections.push_back(c);
+        }
+    }
+
+    void checkItem(int32_t id, size_t at, const char* what) {
+        if (id < 1 || id > items_)
+            r_.failAt(at, ErrorCode::BadItemId,
+                      std::string(what) + " names item " + std::to_string(id) + ", expected 1.." +
+                          std::to_string(items_));
+    }
+
+    void readOperatorList(std::vector<OperatorRecord>& out, int32_t& emptyCount) {
+        size_t at = r_.offset();
+        int32_t n = r_.readInt32("operator count");
+        if (n < 1) {
+            emptyCount = n; // zero or negative: no operators
+            return;
+        }
+        if (static_cast<uint64_t>(n) * kMinOperatorBytes > r_.remaining())
+            r_.failAt(at, ErrorCode::BadCount,
+                      "expected an operator count that fits the remaining " + std::to_string(r_.remaining()) +
+                          " bytes, found " + std::to_string(n));
+        out.resize(static_cast<size_t>(n));
+        for (auto& op : out) readOperator(op);
+    }
+
+    void readOperator(OperatorRecord& op) {
+        size_t at = r_.offset();
+        if (++items_ > kMaxOperatorsPerSection)
+            r_.failAt(at, ErrorCode::TooManyOperators, "expected at most 9999 operators in one section");
+        op.typeId = r_.readInt32("operator type id");
+        const OperatorType* type = findOperatorType(op.typeId);
+        if (!type || op.typeId < 10)
+            r_.failAt(at, ErrorCode::UnknownType,
+                      type ? "type " + std::to_string(op.typeId) + " (" + type->name +
+                                 ") is made only as a parameter, not as an operator"
+                           : "unknown operator type " + std::to_string(op.typeId));
+        int32_t item = items_;
+        try {
+            for (size_t i = 0; i < type->extraFields.size(); ++i) op.extras.push_back(r_.readInt32("extra field"));
+            for (const auto& p : type->params) op.params.push_back(readParamRecord(r_, p.kind));
+            if (type->special == SpecialRecord::Png) readPng(op);
+            if (type->special == SpecialRecord::Mesh) op.mesh = readMeshRecord(r_);
+        } catch (const FormatError& e) {
+            throw e.item() ? e : e.withItem(item);
+        }
+        readOperatorList(op.children, op.emptyChildCount);
+    }
+
+    void readPng(OperatorRecord& op) {
+        size_t length = pngStreamLength(r_.data().subspan(r_.offset()));
+        if (length == 0) r_.fail(ErrorCode::BadImage, "expected a complete PNG image");
+        auto bytes = r_.readBytes(length, "PNG image");
+        op.png.assign(bytes.begin(), bytes.end());
+    }
+
+    void readTracks(SceneFile& scene) {
+        while (true) {
+            int32_t n = r_.readCount("clip count", kClipBytes);
+            if (n == 0) return;
+            std::vector<ClipRecord> track(static_cast<size_t>(n));
+            for (auto& clip : track) {
+                size_t at = r_.offset();
+                clip.target = r_.readInt32("clip target");
+                checkItem(clip.target, at, "clip target");
+                clip.start = r_.readFloat("clip start");
+                clip.end = r_.readFloat("clip end");
+                clip.offset = r_.readFloat("clip offset");
+                clip.scale = r_.readFloat("clip scale");
+            }
+            scene.tracks.push_back(std::move(track));
+        }
+    }
+
+    void readSettings(SceneFile& scene) {
+        size_t at = r_.offset();
+        int32_t n = r_.readCount("settings binding count", 4);
+        if (n > 0 && n < 6)
+            r_.failAt(at, ErrorCode::BadBinding,
+                      "expected a settings binding of 0 or at least 6 items, found " + std::to_string(n));
+        for (int32_t i = 0; i < n; ++i) {
+            size_t idAt = r_.offset();
+            int32_t id = r_.readInt32("settings binding item");
+            if (i < 6) checkItem(id, idAt, "settings binding");
+            scene.settings.push_back(id);
+        }
+    }
+
+    ByteReader r_;
+    int32_t items_ = 0;
+};
+
+} // namespace
+
+// --- parameter records ---
+
+ParamRecord ParamRecord::constantFloats(std::initializer_list<float> values) {
+    ParamRecord p;
+    for (float v : values) p.words.push_back(floatBits(v));
+    return p;
+}
+
+ParamRecord ParamRecord::constantInts(std::initializer_list<int32_t> values) {
+    ParamRecord p;
+    for (int32_t v : values) p.words.push_back(static_cast<uint32_t>(v));
+    return p;
+}
+
+ParamRecord ParamRecord::constantColor(uint32_t packed) {
+    ParamRecord p;
+    p.words.push_back(packed);
+    return p;
+}
+
+ParamRecord ParamRecord::constantText(std::string text) {
+    ParamRecord p;
+    p.text = std::move(text);
+    return p;
+}
+
+ParamRecord ParamRecord::animated(std::vector<CurveRecord> curves) {
+    ParamRecord p;
+    p.mode = kAnimated;
+    p.curves = std::move(curves);
+    return p;
+}
+
+ParamRecord ParamRecord::connected(int32_t source) {
+    ParamRecord p;
+    p.mode = kConnected;
+    p.source = source;
+    return p;
+}
+
+void writeParamRecord(std::vector<uint8_t>& out, ParamKind kind, const ParamRecord& param) {
+    out.push_back(param.mode);
+    switch (param.mode) {
+    case kConstant:
+        if (isTextKind(kind)) {
+            if (param.text.find('\0') != std::string::npos)
+                throw std::invalid_argument("a string constant cannot hold a zero byte");
+            out.insert(out.end(), param.text.begin(), param.text.end());
+            out.push_back(0);
+        } else {
+            if (static_cast<int>(param.words.size()) != constantWords(kind))
+                throw std::invalid_argument(std::string("a ") + paramKindName(kind) + " constant needs " +
+                                            std::to_string(constantWords(kind)) + " values");
+            for (uint32_t w : param.words) putInt(out, static_cast<int32_t>(w));
+        }
+        break;
+    case kAnimated:
+        if (isTextKind(kind)) break; // an animated string carries nothing
+        if (static_cast<int>(param.curves.size()) != componentCount(kind))
+            throw std::invalid_argument(std::string("an animated ") + paramKindName(kind) + " needs " +
+                                        std::to_string(componentCount(kind)) + " curves");
+        for (const auto& curve : param.curves) writeCurveRecord(out, curve);
+        break;
+    case kConnected: putInt(out, param.source); break;
+    default: break;
+    }
+}
+
+ParamRecord readParamRecord(ByteReader& r, ParamKind kind) {
+    ParamRecord p;
+    p.mode = r.readByte("parameter mode");
+    switch (p.mode) {
+    case kConstant:
+        if (isTextKind(kind))
+            p.text = std::string(r.readCString("string constant"));
+        else
+            for (int i = 0; i < constantWords(kind); ++i) p.words.push_back(r.readUint32("constant"));
+        break;
+    case kAnimated:
+        if (!isTextKind(kind))
+            for (int i = 0; i < componentCount(kind); ++i) p.curves.push_back(readCurveRecord(r));
+        break;
+    case kConnected: p.source = r.readInt32("source item id"); break;
+    default: break;
+    }
+    return p;
+}
+
+// --- whole files ---
+
+std::vector<uint8_t> serializeScene(const SceneFile& scene) {
+    std::vector<uint8_t> out;
+    if (scene.loading) {
+        putInt(out, kLoadingScreenMarker);
+        writeSection(out, *scene.loading);
+    }
+    size_t totalAt = out.size();
+    putInt(out, scene.progressTotal);
+    putInt(out, static_cast<int32_t>(scene.renderTargets.size()));
+    for (const auto& t : scene.renderTargets)
+        for (int32_t v : t) putInt(out, v);
+    writeSection(out, scene.main);
+    for (const auto& track : scene.tracks) {
+        if (track.empty()) continue; // a count of 0 would end the track list
+        putInt(out, static_cast<int32_t>(track.size()));
+        for (const auto& clip : track) {
+            putInt(out, clip.target);
+            putFloat(out, clip.start);
+            putFloat(out, clip.end);
+            putFloat(out, clip.offset);
+            putFloat(out, clip.scale);
+        }
+    }
+    putInt(out, 0);
+    putInt(out, static_cast<int32_t>(scene.settings.size()));
+    for (int32_t id : scene.settings) putInt(out, id);
+    if (scene.progressTotal < 0) {
+        // Reading ends here: the loader's bar reaches 30 % exactly then.
+        std::vector<uint8_t> total;
+        putInt(total, static_cast<int32_t>(out.size()));
+        std::memcpy(out.data() + totalAt, total.data(), 4);
+    }
+    out.insert(out.end(), scene.trailing.begin(), scene.trailing.end());
+    return out;
+}
+
+std::vector<uint8_t> compressScene(std::span<const uint8_t> inflated, int level) {
+    uLongf size = compressBound(static_cast<uLong>(inflated.size()));
+    std::vector<uint8_t> out(size);
+    int rc = compress2(out.data(), &size, inflated.data(), static_cast<uLong>(inflated.size()), level);
+    if (rc != Z_OK) throw std::runtime_error("zlib compress failed");
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> writeSceneFile(const SceneFile& scene) { return compressScene(serializeScene(scene)); }
+
+std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) throw FormatError(ErrorCode::Inflate, 0, "zlib could not start");
+    std::vector<uint8_t> out;
+    out.resize(std::min<size_t>(limit, std::max<size_t>(compressed.size() * 4, 4096)));
+    zs.next_in = const_cast<Bytef*>(compressed.data());
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    size_t produced = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (produced == out.size()) {
+            if (out.size() >= limit) {
+                inflateEnd(&zs);
+                throw FormatError(ErrorCode::TooLarge, FormatError::kNoOffset,
+                                  "expected at most " + std::to_string(limit) + " bytes after inflating");
+            }
+            out.resize(std::min(limit, out.size() * 2));
+        }
+        zs.next_out = out.data() + produced;
+        zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced = static_cast<size_t>(zs.next_out - out.data());
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
+            size_t at = zs.total_in;
+            inflateEnd(&zs);
+            throw FormatError(ErrorCode::Inflate, static_cast<int64_t>(at), "the zlib stream ends early");
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            size_t at = zs.total_in;
+            std::string why = zs.msg ? zs.msg : "damaged data";
+            inflateEnd(&zs);
+            throw FormatError(ErrorCode::Inflate, static_cast<int64_t>(at), "zlib: " + why);
+        }
+    }
+    inflateEnd(&zs);
+    out.resize(produced);
+    out.shrink_to_fit();
+    return out;
+}
+
+SceneFile parseScene(std::span<const uint8_t> inflated) { return StructureReader(inflated).read(); }
+
+size_t pngStreamLength(std::span<const uint8_t> data) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return 0;
+    size_t at = 8;
+    while (data.size() - at >= 12) {
+        uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+                          uint32_t(data[at + 3]);
+        if (length > 0x7FFFFFFFu || length > data.size() - at - 12) return 0;
+        bool end = std::memcmp(data.data() + at + 4, "IEND", 4) == 0;
+        at += 12 + length;
+        if (end) return at;
+    }
+    return 0;
+}
+
+} // namespace lantern

@@ -1,0 +1,106 @@
+#pragma once
+// The data.bin layout as plain records, and the two directions between
+// them and bytes: the writer (serialize, then compress) and a structural
+// reader driven by the type table's parameter schema. The structural
+// reader checks the same limits as the loader but creates no operators; the
+// authoring tools, `lantern info` and the tests use it. Every byte of a
+// valid file has a place here, so parse then serialize gives the same bytes.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/AnimationOperator.h"
+#include "core/MeshRecord.h"
+#include "scenefile/TypeTable.h"
+
+namespace lantern {
+
+// First number of a file that starts with a loading-screen section.
+inline constexpr int32_t kLoadingScreenMarker = 465144;
+// Item ids run 1..9999 within a section.
+inline constexpr int32_t kMaxOperatorsPerSection = 9999;
+
+struct ParamRecord {
+    uint8_t mode = 0; // 0 constant, 1 animated, 2 connected; other bytes carry nothing
+    // Mode 0: the constant as raw 32-bit words in component order (float
+    // bits, int32 values or the packed colour), or the text of a string.
+    std::vector<uint32_t> words;
+    std::string text;
+    // Mode 1: one curve per component (none for strings).
+    std::vector<CurveRecord> curves;
+    // Mode 2: the source item id.
+    int32_t source = -1;
+
+    static ParamRecord constantFloats(std::initializer_list<float> values);
+    static ParamRecord constantInts(std::initializer_list<int32_t> values);
+    static ParamRecord constantColor(uint32_t packed);
+    static ParamRecord constantText(std::string text);
+    static ParamRecord animated(std::vector<CurveRecord> curves);
+    static ParamRecord connected(int32_t source);
+};
+
+struct OperatorRecord {
+    int32_t typeId = 0;
+    std::vector<int32_t> extras;     // the type's extra int32 fields
+    std::vector<ParamRecord> params; // one per schema parameter
+    std::vector<uint8_t> png;        // the PNG of an embedded image, whole
+    std::optional<MeshRecord> mesh;  // the embedded mesh
+    std::vector<OperatorRecord> children;
+    // The count stored for an empty child list: 0, or a negative number,
+    // which also means none.
+    int32_t emptyChildCount = 0;
+};
+
+struct Connection {
+    int32_t target = 0, source = 0, position = 0;
+};
+
+struct ClipRecord {
+    int32_t target = 0;
+    float start = 0, end = 0, offset = 0, scale = 1;
+};
+
+struct SectionRecord {
+    std::vector<OperatorRecord> roots;
+    int32_t emptyRootCount = 0;
+    std::vector<Connection> connections;
+};
+
+struct SceneFile {
+    std::optional<SectionRecord> loading;
+    // Divisor of the reading share of the loading progress; negative asks
+    // the writer for the usual value, the offset where reading ends.
+    int32_t progressTotal = -1;
+    std::vector<std::array<int32_t, 3>> renderTargets;
+    SectionRecord main;
+    std::vector<std::vector<ClipRecord>> tracks;
+    std::vector<int32_t> settings; // the settings binding: empty, or 6 or more ids
+    std::vector<uint8_t> trailing;  // bytes after the settings binding, kept as they are
+};
+
+// Inflated bytes of a scene.
+std::vector<uint8_t> serializeScene(const SceneFile& scene);
+// zlib stream of the inflated bytes.
+std::vector<uint8_t> compressScene(std::span<const uint8_t> inflated, int level = 9);
+// Both: the bytes of a data.bin.
+std::vector<uint8_t> writeSceneFile(const SceneFile& scene);
+// Streaming inflate with a size limit. Throws FormatError (Inflate, TooLarge).
+std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit = size_t(1) << 30);
+
+// Structural read of inflated bytes. Throws FormatError.
+SceneFile parseScene(std::span<const uint8_t> inflated);
+
+// Length of the PNG stream at the start of data (signature through the
+// IEND chunk), or 0 when it is not a complete PNG.
+size_t pngStreamLength(std::span<const uint8_t> data);
+
+// Writes one parameter record of the given kind.
+void writeParamRecord(std::vector<uint8_t>& out, ParamKind kind, const ParamRecord& param);
+// Reads one parameter record of the given kind.
+ParamRecord readParamRecord(ByteReader& reader, ParamKind kind);
+
+} // namespace lantern

@@ -1,0 +1,337 @@
+#include "scenefile/SceneLoader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/ByteReader.h"
+#include "core/GraphWalk.h"
+#include "core/ValueOperators.h"
+#include "scenefile/DemoContext.h"
+#include "scenefile/SceneFormat.h"
+#include "scenefile/TypeTable.h"
+
+namespace lantern {
+
+Demo::Demo() = default;
+
+Demo::~Demo() {
+    // The timeline points at operators this demo owns.
+    demoContext().resetTimeline();
+    roots.clear();
+    // Children before parents is not needed: operators only unregister
+    // themselves from process-wide lists when destroyed.
+    owned.clear();
+}
+
+namespace {
+
+constexpr size_t kMinOperatorBytes = 8; // type id and child count
+constexpr size_t kClipBytes = 20;
+
+class SceneLoader {
+public:
+    SceneLoader(std::vector<uint8_t> data, const LoadOptions& options, Demo& demo)
+        : data_(std::move(data)), reader_(data_), options_(options), demo_(demo) {}
+
+    void load() {
+        readLoadingScreen();
+        readMainSection();
+    }
+
+private:
+    // --- progress ---
+
+    float progressFraction() const {
+        if (finished_) return 1.0f;
+        if (!started_) return 0.0f;
+        double p = demo_.progressTotal == 0 ? 0.0 : 0.3 * double(reader_.offset()) / double(demo_.progressTotal);
+        if (precomputing_ && !demo_.roots.empty()) p += 0.7 * double(precomputeIndex_) / double(demo_.roots.size());
+        if (p >= 1.0) return 0.99999f;
+        return static_cast<float>(p);
+    }
+
+    void progressFrame() {
+        float p = progressFraction();
+        lastFraction_ = p;
+        if (!options_.progress) return;
+        if (demo_.loadingRoot) {
+            // The loading screen's graph sees the progress as its time.
+            for (FloatOperator* receiver : loadingGlobalReceivers_) receiver->setValue(p);
+            for (FloatOperator* receiver : loadingLocalReceivers_) receiver->setValue(p);
+            demo_.loadingRoot->update();
+        }
+        options_.progress(p, demo_.loadingRoot);
+    }
+
+    // --- sections ---
+
+    void readLoadingScreen() {
+        if (reader_.size() >= 4 && reader_.readInt32("section marker") == kLoadingScreenMarker) {
+            readOperatorList(nullptr);
+            readConnections();
+            linkAll();
+            checkAcyclic();
+            if (!roots_.empty()) demo_.loadingRoot = roots_.front();
+            // The loading screen keeps its own receivers; the main section's
+            // time must not reach them, nor theirs the main section.
+            auto& ctx = demoContext();
+            loadingGlobalReceivers_.assign(ctx.globalTimeReceivers.begin(), ctx.globalTimeReceivers.end());
+            loadingLocalReceivers_.assign(ctx.localTimeReceivers.begin(), ctx.localTimeReceivers.end());
+            ctx.globalTimeReceivers.clear();
+            ctx.localTimeReceivers.clear();
+            roots_.clear();
+            demo_.items.clear();
+            lastItemId_ = 0;
+        } else {
+            reader_.seek(0);
+        }
+    }
+
+    void readMainSection() {
+        progressFrame();
+        demo_.progressTotal = reader_.readInt32("progress total");
+        started_ = true;
+        readRenderTargetTable();
+        progressFrame();
+        readOperatorList(nullptr);
+        progressFrame();
+        readConnections();
+        progressFrame();
+        linkAll();
+        checkAcyclic();
+        progressFrame();
+        readTracks();
+        readSettingsBinding();
+        demo_.lastItemId = lastItemId_;
+        demo_.roots = roots_;
+        progressFrame();
+        demoContext().setTime(0.0f);
+        if (options_.precompute) {
+            precomputing_ = true;
+            for (size_t i = 0; i < demo_.roots.size(); ++i) {
+                precomputeIndex_ = static_cast<int32_t>(i);
+                progressFrame();
+                demo_.roots[i]->update();
+            }
+        }
+        started_ = false;
+        finished_ = true;
+        progressFrame();
+    }
+
+    void readRenderTargetTable() {
+        int32_t n = reader_.readCount("render target count", 12);
+        for (int32_t i = 0; i < n; ++i) {
+            std::array<int32_t, 3> entry{};
+            for (auto& v : entry) v = reader_.readInt32("render target entry");
+            demo_.renderTargetTable.push_back(entry);
+        }
+    }
+
+    // --- operators ---
+
+    void readOperatorList(Operator* parent) {
+        size_t at = reader_.offset();
+        int32_t n = reader_.readInt32("operator count");
+        if (n < 1) return; // zero or negative: an empty list
+        if (static_cast<uint64_t>(n) * kMinOperatorBytes > reader_.remaining())
+            reader_.failAt(at, ErrorCode::BadCount,
+                           "expected an operator count that fits the remaining " +
+                               std::to_string(reader_.remaining()) + " bytes, found " + std::to_string(n));
+        for (int32_t i = 0; i < n; ++i) {
+            Operator* op = readOperator();
+            if (parent) {
+                parent->addInput(op);
+            } else {
+                progressFrame();
+                roots_.push_back(op);
+            }
+            readOperatorList(op);
+        }
+    }
+
+    Operator* readOperator() {
+        size_t at = reader_.offset();
+        if (lastItemId_ >= kMaxOperatorsPerSection)
+            reader_.failAt(at, ErrorCode::TooManyOperators, "expected at most 9999 operators in one section");
+        int32_t id = ++lastItemId_;
+        int32_t typeId = reader_.readInt32("operator type id");
+        std::unique_ptr<Operator> op = createOperator(typeId);
+        if (!op) reader_.failAt(at, ErrorCode::UnknownType, unknownTypeMessage(typeId));
+        Operator* raw = op.get();
+        demo_.owned.push_back(std::move(op));
+        demo_.items.set(id, raw);
+        try {
+            raw->readParameters(reader_);
+        } catch (const FormatError& e) {
+            throw e.item() ? e : e.withItem(id);
+        }
+        return raw;
+    }
+
+    static std::string unknownTypeMessage(int32_t typeId) {
+        const OperatorType* type = findOperatorType(typeId);
+        if (!type) return "unknown operator type " + std::to_string(typeId);
+        if (typeId < 10)
+            return "type " + std::to_string(typeId) + " (" + type->name + ") is made only as a parameter, not as an operator";
+        return "operator type " + std::to_string(typeId) + " (" + type->name + ") is not supported by this build";
+    }
+
+    // --- wiring ---
+
+    Operator* resolveAt(int32_t id, size_t at, const char* what) {
+        Operator* op = demo_.items.get(id);
+        if (!op)
+            reader_.failAt(at, ErrorCode::BadItemId,
+                           std::string(what) + " names item " + std::to_string(id) + ", which is " +
+                               (id < 1 || id >= ItemTable::kSlots ? "outside 1..9999" : "empty"));
+        return op;
+    }
+
+    void readConnections() {
+        int32_t n = reader_.readCount("connection count", 12);
+        size_t start = reader_.offset();
+        // The table is read whole before any entry is applied.
+        auto block = reader_.readBytes(static_cast<size_t>(n) * 12, "connection table");
+        ByteReader table(block);
+        for (int32_t i = 0; i < n; ++i) {
+            size_t at = start + table.offset();
+            int32_t targetId = table.readInt32("connection target");
+            int32_t sourceId = table.readInt32("connection source");
+            int32_t position = table.readInt32("connection position");
+            Operator* target = resolveAt(targetId, at, "connection target");
+            Operator* source = resolveAt(sourceId, at + 4, "connection source");
+            if (position < 0)
+                reader_.failAt(at + 8, ErrorCode::BadPosition,
+                               "expected a connection position >= 0, found " + std::to_string(position));
+            target->insertInput(source, position);
+        }
+    }
+
+    void linkAll() {
+        for (int32_t id = 1; id <= lastItemId_; ++id) {
+            Operator* op = demo_.items.get(id);
+            if (!op) continue;
+            try {
+                op->link(demo_.items);
+            } catch (const FormatError& e) {
+                throw e.withItem(id);
+            }
+        }
+    }
+
+    // Invalidation and updates walk the graph without guards, so a cycle
+    // would never end: reject it here, naming an item on it.
+    void checkAcyclic() {
+        std::vector<Operator*> starts;
+        for (int32_t id = 1; id <= lastItemId_; ++id)
+            forEachOwnedOperator(demo_.items.get(id), [&](Operator* op) { starts.push_back(op); });
+        auto cycle = findDependentCycle(starts);
+        if (cycle.empty()) return;
+        int32_t item = 0;
+        for (Operator* op : cycle)
+            for (int32_t id = 1; id <= lastItemId_ && !item; ++id)
+                if (demo_.items.get(id) == op) item = id;
+        throw FormatError(ErrorCode::Cycle, FormatError::kNoOffset,
+                          "the operators form a cycle through their inputs (" + std::to_string(cycle.size()) +
+                              " operators)",
+                          item);
+    }
+
+    // --- timeline and settings ---
+
+    void readTracks() {
+        auto& ctx = demoContext();
+        while (true) {
+            int32_t n = reader_.readCount("clip count", kClipBytes);
+            if (n == 0) return;
+            Track track;
+            for (int32_t i = 0; i < n; ++i) {
+                size_t at = reader_.offset();
+                auto clip = std::make_unique<Clip>();
+                clip->target = resolveAt(reader_.readInt32("clip target"), at, "clip target");
+                clip->start = reader_.readFloat("clip start");
+                clip->end = reader_.readFloat("clip end");
+                clip->offset = reader_.readFloat("clip offset");
+                clip->scale = reader_.readFloat("clip scale");
+                clip->collectReceivers();
+                track.clips.push_back(std::move(clip));
+            }
+            ctx.tracks.push_back(std::move(track));
+            progressFrame();
+        }
+    }
+
+    void readSettingsBinding() {
+        size_t at = reader_.offset();
+        int32_t n = reader_.readCount("settings binding count", 4);
+        if (n == 0) return;
+        if (n < 6)
+            reader_.failAt(at, ErrorCode::BadBinding,
+                           "expected a settings binding of 0 or at least 6 items, found " + std::to_string(n));
+        std::vector<std::pair<int32_t, size_t>> ids;
+        for (int32_t i = 0; i < n; ++i) {
+            size_t idAt = reader_.offset();
+            ids.push_back({reader_.readInt32("settings binding item"), idAt});
+            demo_.settingsBinding.push_back(ids.back().first);
+        }
+        const DisplaySettings& s = options_.settings;
+        const float values[5] = {float(s.samples), s.aspectRatio, s.msLinear ? 1.0f : 0.0f, float(s.quality),
+                                 s.vertexTextures ? 1.0f : 0.0f};
+        for (int k = 0; k < 5; ++k) {
+            Operator* op = resolveAt(ids[k].first, ids[k].second, "settings binding");
+            auto* value = dynamic_cast<FloatOperator*>(op);
+            if (!value)
+                reader_.failAt(ids[k].second, ErrorCode::BadBinding,
+                               "settings binding entry " + std::to_string(k) + " names item " +
+                                   std::to_string(ids[k].first) + ", expected a float operator");
+            value->setValue(values[k]);
+        }
+        Operator* audio = resolveAt(ids[5].first, ids[5].second, "settings binding");
+        const OperatorType* type = findOperatorType(audio->typeId());
+        if (!type || type->family != Family::Array)
+            reader_.failAt(ids[5].second, ErrorCode::BadBinding,
+                           "settings binding entry 5 names item " + std::to_string(ids[5].first) +
+                               ", expected an array operator");
+        demo_.audioTarget = audio;
+    }
+
+    std::vector<uint8_t> data_;
+    ByteReader reader_;
+    const LoadOptions& options_;
+    Demo& demo_;
+    std::vector<Operator*> roots_;
+    int32_t lastItemId_ = 0;
+    std::vector<FloatOperator*> loadingGlobalReceivers_, loadingLocalReceivers_;
+    bool started_ = false, finished_ = false, precomputing_ = false;
+    int32_t precomputeIndex_ = 0;
+    float lastFraction_ = 0;
+};
+
+} // namespace
+
+std::vector<uint8_t> inflateSceneFile(std::span<const uint8_t> compressed, size_t limit) {
+    return inflateScene(compressed, limit);
+}
+
+std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options) {
+    auto data = inflateScene(compressed, options.inflateLimit);
+    auto demo = std::make_unique<Demo>();
+    demo->inflatedSize = data.size();
+    // Receivers registered before this load stay; ours are added after them.
+    SceneLoader loader(std::move(data), options, *demo);
+    loader.load(); // on a throw, the demo and every operator it made are released
+    return demo;
+}
+
+std::unique_ptr<Demo> loadDemoFile(const std::string& path, const LoadOptions& options) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "cannot open the file");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "cannot read the file");
+    return loadDemo(bytes, options);
+}
+
+} // namespace lantern
