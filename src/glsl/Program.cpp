@@ -1,0 +1,107 @@
+#include "glsl/Program.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/CompositeOperators.h"
+#include "core/ValueOperators.h"
+#include "glsl/GlEntryPoints.h"
+
+namespace lantern {
+
+namespace {
+
+// Errors left over from earlier, unchecked GL calls must not be blamed on
+// this shader.
+void drainGlErrors() {
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+template <typename GetIv, typename GetLog>
+void printInfoLog(const char* what, GLuint name, GetIv getIv, GetLog getLog) {
+    if (!getIv || !getLog) {
+        std::fprintf(stderr, "lantern: %s %u failed\n", what, name);
+        return;
+    }
+    GLint length = 0;
+    getIv(name, GL_INFO_LOG_LENGTH, &length);
+    std::string log(length > 1 ? size_t(length) : size_t(1), '\0');
+    if (length > 1) getLog(name, length, nullptr, log.data());
+    std::fprintf(stderr, "lantern: %s %u failed:\n%s\n", what, name, log.c_str());
+}
+
+} // namespace
+
+bool compileShader(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
+    drainGlErrors();
+    gl::glShaderSource(shader, count, strings, lengths);
+    gl::glCompileShader(shader);
+    bool ok = glGetError() == GL_NO_ERROR;
+    GLint status = GL_TRUE; // taken as fine when it cannot be asked
+    if (ok && gl::glGetShaderiv) gl::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (!ok || status != GL_TRUE) {
+        printInfoLog("compiling shader", shader, gl::glGetShaderiv, gl::glGetShaderInfoLog);
+        return false;
+    }
+    return true;
+}
+
+bool linkProgram(GLuint program) {
+    drainGlErrors();
+    gl::glLinkProgram(program);
+    bool ok = glGetError() == GL_NO_ERROR;
+    GLint status = GL_TRUE; // taken as fine when it cannot be asked
+    if (ok && gl::glGetProgramiv) gl::glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (!ok || status != GL_TRUE) {
+        printInfoLog("linking program", program, gl::glGetProgramiv, gl::glGetProgramInfoLog);
+        return false;
+    }
+    return true;
+}
+
+GLuint createShader(GLenum stage, const char* source) {
+    GLuint shader = gl::glCreateShader(stage);
+    compileShader(shader, 1, &source, nullptr);
+    return shader;
+}
+
+void setUniformInt(GLuint program, const char* name, int32_t value) {
+    gl::glUniform1i(gl::glGetUniformLocation(program, name), value);
+}
+
+void setUniformIntFrom(GLuint program, const char* name, IntOperator& value) {
+    gl::glUniform1i(gl::glGetUniformLocation(program, name), value.getValue());
+}
+
+void setUniformFloatFrom(GLuint program, const char* name, FloatOperator& value) {
+    gl::glUniform1f(gl::glGetUniformLocation(program, name), value.getValue());
+}
+
+void setUniformVec4(GLuint program, const char* name, float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    gl::glUniform4fv(gl::glGetUniformLocation(program, name), 1, v);
+}
+
+void setUniformVec2(GLuint program, const char* name, float x, float y) {
+    gl::glUniform2f(gl::glGetUniformLocation(program, name), x, y);
+}
+
+void setUniformColor(GLuint program, const char* name, ColorOperator& color) {
+    auto c = color.getComponents();
+    const float v[4] = {static_cast<float>(c[0] / 255.0), static_cast<float>(c[1] / 255.0),
+                        static_cast<float>(c[2] / 255.0), static_cast<float>(c[3] / 255.0)};
+    gl::glUniform4fv(gl::glGetUniformLocation(program, name), 1, v);
+}
+
+void setUniformVec4From(GLuint program, const char* name, VectorOperator<FloatOperator, float, 4, 7>& value) {
+    auto c = value.getComponents();
+    gl::glUniform4fv(gl::glGetUniformLocation(program, name), 1, c.data());
+}
+
+void setUniformVec2From(GLuint program, const char* name, VectorOperator<FloatOperator, float, 2, 3>& value) {
+    auto c = value.getComponents();
+    gl::glUniform2f(gl::glGetUniformLocation(program, name), c[0], c[1]);
+}
+
+} // namespace lantern
