@@ -1,0 +1,79 @@
+#include "Operators/Spline/SplineNoise.h"
+
+#include <cmath>
+
+#include "math/Noise.h"
+
+namespace lantern {
+
+namespace {
+
+// Maps a hash value in (-1, 1] to [-1, 1] through its magnitude.
+float jitter(float h) { return 2.0f * std::fabs(h) - 1.0f; }
+
+// One Cox-de Boor term: weight * (numerator / span). Repeated knots give a
+// zero span; the term is then 0 by the usual convention instead of NaN.
+double basisTerm(double weight, double numerator, double span) {
+    return span == 0.0 ? 0.0 : weight * numerator / span;
+}
+
+// Seeds advance with wrap-around, as the hash itself does.
+int32_t advanceSeed(int32_t s, uint32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(s) + by); }
+
+} // namespace
+
+void SplineNoise::update() {
+    if (!dirty) return;
+    order_ = order.getValue();
+    int32_t count = pointCount.getValue();
+    int32_t s = seed.getValue();
+    Vector3 d = direction.getVector();
+    d.normalize();
+    float stride = step.getValue();
+    Vector3 a = amplitude.getVector();
+
+    points_.clear();
+    for (int32_t j = 0; j < count; ++j) {
+        float h1 = noise1(s, 0);
+        float h2 = noise1(advanceSeed(s, 10000), 0);
+        float h3 = noise1(advanceSeed(s, 20000), 0);
+        // Consecutive points share one hash: h3 of point j is h1 of point j + 1.
+        s = advanceSeed(s, 20000);
+        Vector3 offset(jitter(h1) * a.x, jitter(h2) * a.y, jitter(h3) * a.z);
+        points_.push_back(d * stride * static_cast<float>(j) + offset);
+    }
+
+    float shift = knotOffset.getValue();
+    knots_.clear();
+    int64_t knotCount = static_cast<int64_t>(count) + 2 * static_cast<int64_t>(order_);
+    for (int64_t i = 0; i < knotCount; ++i) knots_.push_back(static_cast<float>(i) + shift);
+    clearDirty();
+}
+
+void SplineNoise::evaluateBasis(float t) {
+    // The recursion evaluated level by level: entry i of level k is
+    // N(i, k, t), computed from entries i and i + 1 of level k - 1 with the
+    // same arithmetic as the recursive definition.
+    const int32_t count = static_cast<int32_t>(points_.size());
+    const int32_t degree = order_ - 1;
+    const double x = t;
+    basis_.assign(static_cast<size_t>(count + degree), 0.0);
+    for (int32_t i = 0; i < count + degree; ++i) basis_[i] = (knots_[i] <= t && t < knots_[i + 1]) ? 1.0 : 0.0;
+    for (int32_t k = 1; k <= degree; ++k) {
+        for (int32_t i = 0; i < count + degree - k; ++i) {
+            double ki = knots_[i], kik = knots_[i + k], kik1 = knots_[i + k + 1], ki1 = knots_[i + 1];
+            basis_[i] = basisTerm(basis_[i], x - ki, kik - ki) + basisTerm(basis_[i + 1], kik1 - x, kik1 - ki1);
+        }
+    }
+}
+
+Vector3 SplineNoise::getPoint(float t) {
+    update();
+    if (order_ < 1 || points_.empty()) return {};
+    evaluateBasis(t);
+    Vector3 sum;
+    for (size_t i = 0; i < points_.size(); ++i) sum += points_[i] * static_cast<float>(basis_[i]);
+    return sum;
+}
+
+} // namespace lantern
