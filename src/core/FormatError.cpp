@@ -9,6 +9,7 @@ const char* errorCodeName(ErrorCode code) {
     case ErrorCode::Inflate: return "inflate";
     case ErrorCode::TooLarge: return "too large";
     case ErrorCode::UnknownType: return "unknown type";
+    case ErrorCode::Unsupported: return "unsupported type";
     case ErrorCode::BadItemId: return "bad item id";
     case ErrorCode::WrongSourceClass: return "wrong source class";
     case ErrorCode::TooManyOperators: return "too many operators";

@@ -15,6 +15,7 @@ enum class ErrorCode {
     Inflate,          // the zlib stream is damaged
     TooLarge,         // the inflated data passes the size limit
     UnknownType,      // a type id that names no operator class
+    Unsupported,      // a known type whose class this build does not have yet
     BadItemId,        // an item id outside the table, or naming an empty slot
     WrongSourceClass, // a connected parameter names an operator of the wrong kind
     TooManyOperators, // more than 9999 operators in one section

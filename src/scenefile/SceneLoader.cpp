@@ -159,7 +159,11 @@ private:
         int32_t id = ++lastItemId_;
         int32_t typeId = reader_.readInt32("operator type id");
         std::unique_ptr<Operator> op = createOperator(typeId);
-        if (!op) reader_.failAt(at, ErrorCode::UnknownType, unknownTypeMessage(typeId));
+        if (!op) {
+            const OperatorType* type = findOperatorType(typeId);
+            bool known = type && typeId >= 10;
+            reader_.failAt(at, known ? ErrorCode::Unsupported : ErrorCode::UnknownType, unknownTypeMessage(typeId));
+        }
         Operator* raw = op.get();
         demo_.owned.push_back(std::move(op));
         demo_.items.set(id, raw);

@@ -1,0 +1,141 @@
+#include "app/EvalCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/SceneInput.h"
+#include "core/EvalRequest.h"
+#include "core/ValueOperators.h"
+#include "scenefile/DemoContext.h"
+#include "scenefile/SceneLoader.h"
+#include "scenefile/TypeTable.h"
+
+namespace lantern {
+
+namespace {
+
+const char* kEvalUsage =
+    "usage: lantern eval FILE --item N [--at T] [--out PATH] [--samples A:B:N]\n"
+    "Loads FILE, sets the demo time to T (default 0), brings item N of the main section\n"
+    "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
+    "value a line, splines sampled N times from A to B as 'x y z' lines; bitmaps are\n"
+    "written to --out as RGBA PNG.\n";
+
+// Values of the core: floats and strings.
+EvalResult evalValue(Operator& op, const EvalRequest& request) {
+    if (auto* f = dynamic_cast<FloatOperator*>(&op)) {
+        std::fprintf(request.out, "%.9g\n", static_cast<double>(f->getValue()));
+        return EvalResult::Done;
+    }
+    if (auto* s = dynamic_cast<StringOperator*>(&op)) {
+        const SimpleString& text = s->getValue();
+        std::fwrite(text.view().data(), 1, text.view().size(), request.out);
+        std::fputc('\n', request.out);
+        return EvalResult::Done;
+    }
+    return EvalResult::NotMine;
+}
+
+// Each family's output, most specific first: a family whose operators are
+// also floats (math) is covered by evalValue.
+using Evaluator = EvalResult (*)(Operator&, const EvalRequest&);
+const Evaluator kEvaluators[] = {evalValue};
+
+struct EvalArgs {
+    std::string file;
+    int32_t item = 0;
+    float at = 0;
+    EvalRequest request;
+};
+
+bool parseNumber(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0';
+}
+
+bool parseSamples(const std::string& text, EvalRequest& request) {
+    auto a = text.find(':');
+    auto b = text.find(':', a == std::string::npos ? a : a + 1);
+    if (a == std::string::npos || b == std::string::npos) return false;
+    double from, to, count;
+    if (!parseNumber(text.substr(0, a), from) || !parseNumber(text.substr(a + 1, b - a - 1), to) ||
+        !parseNumber(text.substr(b + 1), count) || count < 1 || count > 10000000 || count != int(count))
+        return false;
+    request.sampleFrom = static_cast<float>(from);
+    request.sampleTo = static_cast<float>(to);
+    request.sampleCount = static_cast<int>(count);
+    return true;
+}
+
+std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
+    EvalArgs out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool hasValue = i + 1 < args.size();
+        double number;
+        if (a == "--item" && hasValue && parseNumber(args[i + 1], number) && number == int32_t(number)) {
+            out.item = static_cast<int32_t>(number);
+            ++i;
+        } else if (a == "--at" && hasValue && parseNumber(args[i + 1], number)) {
+            out.at = static_cast<float>(number);
+            ++i;
+        } else if (a == "--out" && hasValue) {
+            out.request.outPath = args[++i];
+        } else if (a == "--samples" && hasValue && parseSamples(args[i + 1], out.request)) {
+            ++i;
+        } else if (!a.starts_with("-") && out.file.empty()) {
+            out.file = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (out.file.empty() || out.item == 0) return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+int runEvalCommand(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kEvalUsage, stdout);
+        return kExitOk;
+    }
+    auto parsed = parseEvalArgs(args);
+    if (!parsed) {
+        std::fputs(kEvalUsage, stderr);
+        return kExitUsage;
+    }
+    std::string path = parsed->file;
+    try {
+        SceneInput input = readSceneInput(path);
+        path = input.path;
+        LoadOptions options;
+        options.precompute = false;
+        auto demo = loadDemo(input.compressed, options);
+        Operator* op = demo->item(parsed->item);
+        if (!op) {
+            printError(path + ": item " + std::to_string(parsed->item) + " does not exist (the main section has " +
+                       std::to_string(demo->itemCount()) + " items)");
+            return kExitBadInput;
+        }
+        demoContext().setTime(parsed->at);
+        op->update();
+        for (Evaluator evaluate : kEvaluators) {
+            EvalResult result = evaluate(*op, parsed->request);
+            if (result == EvalResult::Done) return kExitOk;
+            if (result == EvalResult::Failed) return kExitBadInput;
+        }
+        const OperatorType* type = findOperatorType(op->typeId());
+        printError(path + ": item " + std::to_string(parsed->item) + " (" + (type ? type->name : "?") +
+                   ") has no printable output in this build");
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        printError(describeError(path, e));
+        return kExitBadInput;
+    }
+}
+
+} // namespace lantern

@@ -1,0 +1,141 @@
+#include "app/InfoCommand.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "app/CommandLine.h"
+#include "app/SceneInput.h"
+#include "scenefile/SceneFormat.h"
+#include "scenefile/SceneLoader.h"
+
+namespace lantern {
+
+namespace {
+
+const char* kInfoUsage = "usage: lantern info FILE\n"
+                         "Validates a data.bin (or a folder holding one) and prints its sections, operators\n"
+                         "by family and type, connections, tracks and clips, and the settings binding.\n";
+
+struct Census {
+    int operators = 0;
+    std::map<Family, std::map<std::string, int>> byFamily;
+    std::set<std::string> unsupported;
+};
+
+void count(const OperatorRecord& op, Census& census) {
+    const OperatorType* type = findOperatorType(op.typeId);
+    ++census.operators;
+    census.byFamily[type->family][type->name]++;
+    if (!type->create) census.unsupported.insert(type->name);
+    for (const auto& child : op.children) count(child, census);
+}
+
+Census takeCensus(const SectionRecord& section) {
+    Census census;
+    for (const auto& root : section.roots) count(root, census);
+    return census;
+}
+
+// Type names of the main section's items, by item id (ids follow file order).
+void nameItems(const OperatorRecord& op, std::vector<std::string>& names) {
+    names.push_back(findOperatorType(op.typeId)->name);
+    for (const auto& child : op.children) nameItems(child, names);
+}
+
+std::string itemLabel(const std::vector<std::string>& names, int32_t id) {
+    std::string label = "item " + std::to_string(id);
+    if (id >= 1 && id <= static_cast<int32_t>(names.size())) label += " (" + names[id - 1] + ")";
+    return label;
+}
+
+void printSection(const char* title, const SectionRecord& section, const Census& census) {
+    std::printf("%s: %d operators, %zu connections\n", title, census.operators, section.connections.size());
+    for (const auto& [family, types] : census.byFamily) {
+        int total = 0;
+        for (const auto& [name, n] : types) total += n;
+        std::printf("  %-10s %5d ", familyName(family), total);
+        const char* sep = " ";
+        for (const auto& [name, n] : types) {
+            std::printf("%s%s %d", sep, name.c_str(), n);
+            sep = ", ";
+        }
+        std::printf("\n");
+    }
+}
+
+void printTimeline(const SceneFile& scene, const std::vector<std::string>& names) {
+    size_t clips = 0;
+    for (const auto& t : scene.tracks) clips += t.size();
+    std::printf("timeline: %zu tracks, %zu clips\n", scene.tracks.size(), clips);
+    for (size_t t = 0; t < scene.tracks.size(); ++t) {
+        std::printf("  track %zu\n", t + 1);
+        for (const auto& c : scene.tracks[t])
+            std::printf("    %8.3f - %8.3f s  %s  offset %g  scale %g\n", c.start, c.end,
+                        itemLabel(names, c.target).c_str(), c.offset, c.scale);
+    }
+}
+
+void printSettings(const SceneFile& scene, const std::vector<std::string>& names) {
+    if (scene.settings.empty()) {
+        std::printf("settings binding: none (no audio target)\n");
+        return;
+    }
+    static const char* kRoles[6] = {"samples", "aspect ratio", "multisample linear", "quality", "vertex textures",
+                                    "audio target"};
+    std::printf("settings binding:\n");
+    for (int k = 0; k < 6; ++k) std::printf("  %-20s %s\n", kRoles[k], itemLabel(names, scene.settings[k]).c_str());
+    if (scene.settings.size() > 6) std::printf("  (%zu further ids unused)\n", scene.settings.size() - 6);
+}
+
+} // namespace
+
+int runInfoCommand(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kInfoUsage, stdout);
+        return kExitOk;
+    }
+    if (args.size() != 1 || args[0].starts_with("-")) {
+        std::fputs(kInfoUsage, stderr);
+        return kExitUsage;
+    }
+    std::string path = args[0];
+    try {
+        SceneInput input = readSceneInput(path);
+        path = input.path;
+        auto inflated = inflateScene(input.compressed);
+        SceneFile scene = parseScene(inflated);
+        std::vector<std::string> names;
+        for (const auto& root : scene.main.roots) nameItems(root, names);
+        Census main = takeCensus(scene.main);
+
+        // Links, classes of connected sources and cycles need the operators.
+        std::string linkNote;
+        if (main.unsupported.empty() && (!scene.loading || takeCensus(*scene.loading).unsupported.empty())) {
+            LoadOptions options;
+            options.precompute = false;
+            loadDemo(input.compressed, options);
+        } else {
+            linkNote = " (links not checked: this build lacks some operator types)";
+        }
+
+        std::printf("%s: valid%s\n", path.c_str(), linkNote.c_str());
+        std::printf("size: %zu bytes compressed, %zu bytes inflated\n", input.compressed.size(), inflated.size());
+        if (scene.loading) printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
+        std::printf("render target table: %zu entries\n", scene.renderTargets.size());
+        printSection("main section", scene.main, main);
+        if (!main.unsupported.empty()) {
+            std::printf("  not yet supported by this build:");
+            for (const auto& n : main.unsupported) std::printf(" %s", n.c_str());
+            std::printf("\n");
+        }
+        printTimeline(scene, names);
+        printSettings(scene, names);
+        return kExitOk;
+    } catch (const std::exception& e) {
+        printError(describeError(path, e));
+        return kExitBadInput;
+    }
+}
+
+} // namespace lantern
