@@ -1,6 +1,7 @@
 #pragma once
 // A resizable list of floats owned by an array operator.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     void resize(int32_t count) {
         if (count < 0) count = 0;
         if (count == this->count()) return;
-        std::vector<float>(static_cast<size_t>(count), 0.0f).swap(values_);
+        std::vector<float>(static_cast<std::size_t>(count), 0.0f).swap(values_);
     }
     void fill(float v) {
         for (float& e : values_) e = v;
