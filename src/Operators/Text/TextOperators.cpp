@@ -1,0 +1,68 @@
+#include "Operators/Text/TextOperators.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace lantern {
+
+void TextAdd::update() {
+    if (!dirty) return;
+    clearDirty();
+    std::string joined;
+    if (inputs.size() >= 2)
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            if (auto* text = inputAs<StringOperator>(i)) joined += text->getValue().view();
+    value = SimpleString(joined);
+}
+
+bool isSingleFloatFormat(std::string_view format) {
+    auto at = [&](size_t k) { return k < format.size() ? format[k] : '\0'; };
+    auto isOneOf = [](char c, std::string_view set) { return c != '\0' && set.find(c) != std::string_view::npos; };
+    int conversions = 0;
+    size_t i = 0;
+    while (i < format.size()) {
+        if (format[i++] != '%') continue;
+        if (at(i) == '%') {
+            ++i;
+            continue;
+        }
+        while (isOneOf(at(i), "-+ #0")) ++i;
+        while (isOneOf(at(i), "0123456789")) ++i;
+        if (at(i) == '.') {
+            ++i;
+            while (isOneOf(at(i), "0123456789")) ++i;
+        }
+        if (at(i) == 'l') ++i;
+        if (!isOneOf(at(i), "feagFEAG")) return false;
+        ++i;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+void TextFromFloat::update() {
+    if (!dirty) return;
+    clearDirty();
+    auto* source = inputs.size() == 1 ? inputAs<FloatOperator>(0) : nullptr;
+    if (!source) {
+        setValue(SimpleString(""));
+        return;
+    }
+    const SimpleString& pattern = format.getValue();
+    // A zero byte cannot occur inside a SimpleString read from the file, but
+    // one set by code would hide the rest of the format from the check.
+    if (pattern.isNone() || std::strlen(pattern.text()) != static_cast<size_t>(pattern.length()) ||
+        !isSingleFloatFormat(pattern.view()))
+        return;
+    char buffer[1000];
+    const double v = source->getValue();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int written = std::snprintf(buffer, sizeof buffer, pattern.text(), v);
+#pragma GCC diagnostic pop
+    if (written < 0) return;
+    value = SimpleString(buffer);
+}
+
+} // namespace lantern

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ByteBuilder.h"
+#include "Operators/Text/TextFromFile.h"
+#include "Operators/Text/TextOperators.h"
+#include "Operators/Text/TextSubLine.h"
+#include "core/ByteReader.h"
+
+using namespace lantern;
+using test::ByteBuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string text(StringOperator& op) { return op.getValue().str(); }
+
+struct Texts {
+    std::vector<std::unique_ptr<StringOperator>> ops;
+    StringOperator& wire(Operator& target, const char* s) {
+        ops.push_back(std::make_unique<StringOperator>(SimpleString(s)));
+        target.addInput(ops.back().get());
+        return *ops.back();
+    }
+};
+
+} // namespace
+
+TEST(TextAdd, JoinsTwoOrMoreInputs) {
+    TextAdd add;
+    Texts t;
+    t.wire(add, "ab");
+    EXPECT_EQ(text(add), "");
+    StringOperator& cd = t.wire(add, "cd");
+    t.wire(add, "e");
+    add.invalidate();
+    EXPECT_EQ(text(add), "abcde");
+    cd.setValue(SimpleString("CD"));
+    EXPECT_EQ(text(add), "abCDe");
+}
+
+TEST(TextFromFloat, FormatsItsInput) {
+    struct Case {
+        const char* format;
+        float value;
+        const char* expected;
+    } cases[] = {
+        {"%.1f", 2.5f, "2.5"},
+        {"x = %08.3f!", -1.25f, "x = -001.250!"},
+        {"%.0f%%", 50.0f, "50%"},
+        {"%e", 1000.0f, "1.000000e+03"},
+        {"%G", 0.5f, "0.5"},
+        {"%lf", 0.25f, "0.250000"},
+    };
+    for (const auto& c : cases) {
+        TextFromFloat op;
+        op.format.setValue(SimpleString(c.format));
+        FloatOperator v(c.value);
+        op.addInput(&v);
+        EXPECT_EQ(text(op), c.expected) << c.format;
+    }
+}
+
+TEST(TextFromFloat, WithoutOneFloatInputTheValueIsEmptyAndStaysDirty) {
+    TextFromFloat op;
+    EXPECT_EQ(text(op), "");
+    EXPECT_TRUE(op.isDirty());
+}
+
+TEST(TextFromFloat, RefusedFormatsLeaveTheValue) {
+    TextFromFloat op;
+    op.format.setValue(SimpleString("%.2f"));
+    FloatOperator v(1.0f);
+    op.addInput(&v);
+    EXPECT_EQ(text(op), "1.00");
+    for (const char* bad : {"%s", "%n", "%d", "%f %f", "%*f", "%.*f", "%1$f", "%Lf", "no conversion", "%f%", "%"}) {
+        op.format.setValue(SimpleString(bad));
+        EXPECT_EQ(text(op), "1.00") << bad;
+    }
+}
+
+TEST(TextFromFloat, FormatCheck) {
+    for (const char* good : {"%f", "%%%f%%", "%-+ #0f", "%12.4e", "%.g", "[%a]", "%A", "%lg"})
+        EXPECT_TRUE(isSingleFloatFormat(good)) << good;
+    for (const char* bad : {"", "%%", "%f%g", "%x", "%p", "%hf", "%'f", "%5", "%c"})
+        EXPECT_FALSE(isSingleFloatFormat(bad)) << bad;
+}
+
+TEST(TextFromFloat, LongOutputIsCutAt999Characters) {
+    TextFromFloat op;
+    op.format.setValue(SimpleString("%1500f"));
+    FloatOperator v(1.0f);
+    op.addInput(&v);
+    std::string s = text(op);
+    EXPECT_EQ(s.size(), 999u);
+    EXPECT_EQ(s.substr(s.size() - 3), "   ");
+}
+
+namespace {
+
+std::string subLine(const char* input, const char* expression, int32_t mode, int32_t index) {
+    TextSubLine op;
+    op.expression.setValue(SimpleString(expression));
+    op.mode.setValue(mode);
+    op.index.setValue(index);
+    StringOperator source{SimpleString(input)};
+    op.addInput(&source);
+    return text(op);
+}
+
+} // namespace
+
+TEST(TextSubLine, SplitsAndMatchesWithWrap) {
+    struct Case {
+        const char* input;
+        const char* expression;
+        int32_t mode, index;
+        const char* expected;
+    } cases[] = {
+        {"one\ntwo\nthree", "\n", 1, 0, "one"},
+        {"one\ntwo\nthree", "\n", 1, 1, "two"},
+        {"one\ntwo\nthree", "\n", 1, 2, "three"},
+        {"one\ntwo\nthree", "\n", 1, 4, "two"}, // 4 mod 3
+        {"a,,b", ",", 1, 1, ""},                // touching matches leave an empty part
+        {"a,,b", ",", 1, 2, "b"},
+        {"ab12cd345", "\\d+", 0, 1, "345"},
+        {"ab12cd345", "\\d+", 0, 2, "12"},      // 2 mod 2
+        {"ab12cd345", "\\d+", 0, -1, ""},       // a negative index collects nothing
+        {"abc", "\\d+", 0, 0, ""},              // no match, no piece
+        {"abc", "\\d+", 1, 3, "abc"},           // no match: the whole text is the one part
+        {"x", "(", 1, 0, "failed to split"},
+        {"x", "[a", 0, 0, "failed to split"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(subLine(c.input, c.expression, c.mode, c.index), c.expected)
+            << c.input << " / " << c.expression << " mode " << c.mode << " index " << c.index;
+}
+
+TEST(TextSubLine, NeedsExactlyOneTextInput) {
+    TextSubLine op;
+    EXPECT_EQ(text(op), "");
+    FloatOperator notText;
+    op.addInput(&notText);
+    op.invalidate();
+    EXPECT_EQ(text(op), "");
+}
+
+namespace {
+
+// A scratch folder holding a data folder and a secret file beside it.
+class TextFromFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("lantern-text-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        data_ = root_ / "data";
+        fs::create_directories(data_ / "sub");
+        write(data_ / "hello.txt", std::string("hi\r\nthere"));
+        write(data_ / "sub" / "zero.txt", std::string("before\0after", 12));
+        write(root_ / "secret.txt", "do not show");
+        previous_ = textBaseDirectory();
+        setTextBaseDirectory(data_);
+    }
+    void TearDown() override {
+        setTextBaseDirectory(previous_);
+        fs::remove_all(root_);
+    }
+    static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+    // The value for a name, and whether a warning was printed.
+    std::string read(const char* name, bool* warned) {
+        TextFromFile op;
+        op.fileName.setValue(SimpleString(name));
+        ::testing::internal::CaptureStderr();
+        std::string value = text(op);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        *warned = !err.empty();
+        return value;
+    }
+
+    fs::path root_, data_, previous_;
+};
+
+} // namespace
+
+TEST_F(TextFromFileTest, ReadsFilesInsideTheDataFolder) {
+    bool warned;
+    EXPECT_EQ(read("hello.txt", &warned), "hi\r\nthere");
+    EXPECT_FALSE(warned);
+    EXPECT_EQ(read("sub/zero.txt", &warned), "before"); // ends at the zero byte
+    EXPECT_EQ(read("sub\\zero.txt", &warned), "before");
+    EXPECT_EQ(read("./sub/../hello.txt", &warned), ""); // ".." anywhere is refused
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(TextFromFileTest, MissingFilesAreSilentlyEmpty) {
+    bool warned;
+    for (const char* name : {"absent.txt", "", "sub"}) {
+        EXPECT_EQ(read(name, &warned), "") << name;
+        EXPECT_FALSE(warned) << name;
+    }
+}
+
+TEST_F(TextFromFileTest, RefusesPathsLeadingOut) {
+    fs::create_symlink(root_ / "secret.txt", data_ / "link.txt");
+    fs::create_directory_symlink(root_, data_ / "up");
+    fs::create_symlink(data_ / "hello.txt", data_ / "inside.txt");
+    const std::string absolute = (root_ / "secret.txt").string();
+    bool warned;
+    for (const char* name : {"../secret.txt", "sub/../../secret.txt", "..\\secret.txt", absolute.c_str(), "link.txt",
+                             "up/secret.txt"}) {
+        EXPECT_EQ(read(name, &warned), "") << name;
+        EXPECT_TRUE(warned) << name;
+    }
+    EXPECT_EQ(read("inside.txt", &warned), "hi\r\nthere"); // a link that stays inside is fine
+    EXPECT_FALSE(warned);
+}
+
+TEST(TextOperator, RecordHoldsOnlyTheParameters) {
+    ByteBuilder b;
+    b.u8(0).str("%.3f").u8(0).str("ignored");
+    ByteReader r(b.span());
+    TextFromFloat op;
+    op.readParameters(r);
+    EXPECT_EQ(r.offset(), 6u);
+    EXPECT_EQ(op.format.getValue().str(), "%.3f");
+    EXPECT_EQ(op.getValue().str(), ""); // the operator's own value is not in the record
+}
