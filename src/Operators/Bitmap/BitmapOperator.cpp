@@ -1,0 +1,41 @@
+#include "Operators/Bitmap/BitmapOperator.h"
+
+#include "Operators/Bitmap/PixelMath.h"
+
+namespace lantern {
+
+void BitmapOperator::update() {
+    if (!isDirty()) return;
+    compute();
+    clearDirty();
+}
+
+void BitmapOperator::invalidate() {
+    resize();
+    Operator::invalidate();
+}
+
+void BitmapOperator::resize() {
+    if (BitmapOperator* in = bitmapInput(0)) {
+        const Bitmap& source = in->outputBitmap();
+        bitmap_.resize(source.width(), source.height());
+    } else {
+        bitmap_.resize(kDefaultBitmapSize.x, kDefaultBitmapSize.y);
+    }
+}
+
+void BitmapOperator::compute() { fillOpaqueBlack(); }
+
+Bitmap* BitmapOperator::pullInput(int32_t i) {
+    BitmapOperator* in = bitmapInput(i);
+    if (!in) return nullptr;
+    if (in->isDirty()) in->update();
+    return &in->getBitmap();
+}
+
+void BitmapOperator::fillOpaqueBlack() {
+    resize();
+    bitmap_.fill(kOpaqueBlack);
+}
+
+} // namespace lantern

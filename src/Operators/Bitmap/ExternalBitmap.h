@@ -1,0 +1,29 @@
+#pragma once
+// ExternalBitmap (type 46): a PNG image stored inline in the file, decoded
+// once while the record is read. 8-bit RGB and RGBA images become the
+// bitmap (RGB with alpha 255); any other kind keeps the red 512 x 512
+// bitmap it starts with. Its size never follows inputs.
+//
+// The record is the PNG stream itself, with no length: the cursor moves on
+// by exactly the bytes the stream used. A stream libpng rejects, or an
+// image wider or higher than 16384, is a FormatError (BadImage) at the
+// record's offset: without a length nothing after it could be read.
+
+#include "Operators/Bitmap/BitmapOperator.h"
+
+namespace lantern {
+
+class ExternalBitmap : public BitmapOperator {
+public:
+    ExternalBitmap();
+    int32_t typeId() const override { return 46; }
+    void readParameters(ByteReader& reader) override;
+    // The decoded size stays: no resize here.
+    void invalidate() override { Operator::invalidate(); }
+    void resize() override {}
+
+protected:
+    void compute() override {}
+};
+
+} // namespace lantern

@@ -1,0 +1,86 @@
+#include "Operators/Bitmap/RenderText2.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Operators/Bitmap/PixelMath.h"
+
+namespace lantern {
+
+RenderText2::RenderText2(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+
+char32_t fromWindows1252(uint8_t byte) {
+    // 0x80..0x9F differ from Latin-1; the five undefined bytes map to
+    // themselves, as Windows converts them.
+    static const char32_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (byte >= 0x80 && byte < 0xA0) return high[byte - 0x80];
+    return byte;
+}
+
+std::u32string textRange(std::string_view text, int32_t first, int32_t end) {
+    const int32_t length = static_cast<int32_t>(text.size());
+    end = std::min(end, length);
+    if (end < first) first = end;
+    if (first < 0) first = 0;
+    const int32_t count = std::max(end - first, 0);
+    std::u32string out;
+    out.reserve(count);
+    for (int32_t i = 0; i < count; ++i) out.push_back(fromWindows1252(static_cast<uint8_t>(text[first + i])));
+    return out;
+}
+
+uint32_t blendCoverage(uint32_t pixel, uint32_t color, uint32_t coverage) {
+    // Source alpha and the result alpha in 0..255, rounded.
+    const uint32_t sa = (alphaOf(color) * coverage + 127) / 255;
+    if (sa == 0) return pixel;
+    const uint32_t da = alphaOf(pixel);
+    const uint32_t keep = da * (255 - sa); // destination weight x 255
+    const uint32_t outA255 = sa * 255 + keep; // result alpha x 255
+    if (outA255 == 0) return 0;
+    uint32_t ch[3];
+    for (int c = 0; c < 3; ++c)
+        ch[c] = (channelOf(color, c) * sa * 255 + channelOf(pixel, c) * keep + outA255 / 2) / outA255;
+    return packPixel(ch[0], ch[1], ch[2], (outA255 + 127) / 255);
+}
+
+void RenderText2::compute() {
+    const auto pos = position.getComponents();
+    const uint32_t colorWord = packColor(color.getComponents());
+    const int32_t points = size.getValue();
+    const SimpleString family = font.getValue();
+    const int32_t styleBits = style.getValue();
+    const int32_t hintValue = hint.getValue() + 1;
+    const auto r = range.getComponents();
+    const SimpleString content = text.getValue();
+    Bitmap* source = pullInput(0);
+    resize();
+    const int32_t w = bitmap_.width(), h = bitmap_.height();
+    if (source && source->width() == w && source->height() == h)
+        std::memcpy(bitmap_.pixels(), source->pixels(), bitmap_.pixelCount() * 4);
+    else
+        bitmap_.fill(0);
+
+    const std::u32string characters = textRange(content.view(), r[0], r[1]);
+    if (characters.empty() || bitmap_.empty()) return;
+
+    TextRequest request;
+    request.family = family.view();
+    request.emSizePoints = static_cast<float>(static_cast<double>(points) * h / 256.0);
+    request.style = styleBits;
+    request.hint = hintValue;
+    request.text = characters;
+    request.x = static_cast<float>(static_cast<double>(pos[0]) * w / 256.0);
+    request.y = static_cast<float>(static_cast<double>(pos[1]) * h / 256.0);
+
+    mask_.assign(bitmap_.pixelCount(), 0);
+    TextRasteriser& raster = rasteriser_ ? *rasteriser_ : defaultTextRasteriser();
+    raster.rasterise(request, mask_.data(), w, h);
+    uint32_t* px = bitmap_.pixels();
+    for (size_t i = 0; i < mask_.size(); ++i)
+        if (mask_[i]) px[i] = blendCoverage(px[i], colorWord, mask_[i]);
+}
+
+} // namespace lantern

@@ -1,0 +1,51 @@
+#pragma once
+// RenderText2 (type 17): draws a range of a text in a font, size, style and
+// colour into a bitmap, over the pixels of input 0 or over transparent
+// black. Text bytes are Windows-1252 characters, as the files were written.
+
+#include <vector>
+
+#include "Operators/Bitmap/BitmapOperator.h"
+#include "Operators/Bitmap/TextRasteriser.h"
+#include "core/CompositeOperators.h"
+
+namespace lantern {
+
+class RenderText2 : public BitmapOperator {
+public:
+    RenderText2(int32_t width, int32_t height);
+    int32_t typeId() const override { return 17; }
+
+    Vector2IntOperator& position = addParameter<Vector2IntOperator>(); // 1/256 of width and height
+    ColorOperator& color = addParameter<ColorOperator>();
+    IntOperator& size = addParameter<IntOperator>(); // points, in 1/256 of the height
+    StringOperator& font = addParameter<StringOperator>();
+    IntOperator& style = addParameter<IntOperator>(); // bold 1, italic 2, underline 4, strikeout 8
+    IntOperator& hint = addParameter<IntOperator>();  // rendering hint minus one (0..4)
+    Vector2IntOperator& range = addParameter<Vector2IntOperator>(); // first, end (bytes)
+    StringOperator& text = addParameter<StringOperator>();
+
+    // Replaces the default rasteriser (null: back to the default).
+    void setRasteriser(TextRasteriser* rasteriser) { rasteriser_ = rasteriser; }
+
+protected:
+    void compute() override;
+
+private:
+    TextRasteriser* rasteriser_ = nullptr;
+    std::vector<uint8_t> mask_;
+};
+
+// The characters drawn for a text and range: first = range.x, end =
+// min(range.y, length); end < first moves first to end; first < 0 becomes 0;
+// count = max(end - first, 0) bytes from first, as Windows-1252 characters.
+std::u32string textRange(std::string_view text, int32_t first, int32_t end);
+
+// One Windows-1252 byte as a Unicode code point.
+char32_t fromWindows1252(uint8_t byte);
+
+// Composites a colour with coverage over an RGBA pixel (straight alpha,
+// source over): the text's alpha is colour alpha x coverage.
+uint32_t blendCoverage(uint32_t pixel, uint32_t color, uint32_t coverage);
+
+} // namespace lantern
