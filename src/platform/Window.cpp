@@ -150,10 +150,10 @@ void DemoWindow::pumpMessages() {
     if (onPumped) onPumped();
 }
 
-void DemoWindow::present() {
+void DemoWindow::present(bool pace) {
     if (!window_) return;
     SDL_GL_SwapWindow(window_);
-    if (!pace_ || vsync_) return;
+    if (!pace || !pace_ || vsync_) return;
     uint64_t now = SDL_GetPerformanceCounter();
     if (deadline_ == 0 || now > deadline_ + period_) {
         deadline_ = now + period_; // first frame, or fell behind: start over

@@ -42,8 +42,9 @@ public:
     bool create(const DisplaySettings& settings, const WindowConfig& config = {});
     // Handles every pending event without blocking, then runs onPumped.
     void pumpMessages();
-    // Shows the finished frame.
-    void present();
+    // Shows the finished frame; paced to the refresh unless told not to
+    // (loading progress should not wait for the display).
+    void present(bool pace = true);
     // Closes the window and restores the desktop mode and the cursor.
     void destroy();
 

@@ -1,0 +1,296 @@
+#include "app/Driver.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "Operators/Array/ArrayOperator.h"
+#include "Operators/Array/AudioWindow.h"
+#include "app/AudioMailbox.h"
+#include "app/Frame.h"
+#include "app/SceneInput.h"
+#include "app/SetupDialog.h"
+#include "core/KeyBind.h"
+#include "glsl/GlEntryPoints.h"
+#include "platform/AudioStream.h"
+#include "platform/MessageBox.h"
+#include "scenefile/DemoContext.h"
+#include "scenefile/SceneLoader.h"
+
+namespace lantern {
+
+const char* const kSoundtrackName = "tamblor_-_quisset.mp3";
+const char* const kProcessorMessage = "Sorry, sse/sse2 is required to run this demo.";
+const char* const kVertexTextureMessage =
+    "Sorry, your graphics card is not OpenGL 2.0 compatible. \n(No vertex texture image units are available.)";
+
+DisplaySettings defaultDisplaySettings() {
+    DisplaySettings s;
+    s.samples = 2;
+    s.width = 1024;
+    s.height = 768;
+    s.quality = 2;
+    s.fullScreen = true;
+    s.aspectRatio = 4.0f / 3.0f;
+    s.msLinear = true;
+    s.vertexTextures = true;
+    return s;
+}
+
+std::string missingEntryPointsMessage(const std::vector<std::string>& missing) {
+    std::string text = "The following needed opengl extensions were not available:\n";
+    for (const std::string& name : missing) text += name + "\n";
+    return text;
+}
+
+bool processorSupported() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse") && __builtin_cpu_supports("sse2");
+#else
+    return true;
+#endif
+}
+
+FrameTime frameTime(double positionSeconds, int32_t seekSeconds, double clockSeconds) {
+    FrameTime f{static_cast<float>(positionSeconds), false, 0, false};
+    if (seekSeconds != 0) {
+        f.t = static_cast<float>(seekSeconds + double(f.t));
+        f.seek = true;
+        f.seekBytes = AudioStream::seconds2Bytes(f.t);
+    }
+    if (f.t <= 0) f.t = static_cast<float>(clockSeconds);
+    f.end = f.t > kEndSeconds;
+    return f;
+}
+
+namespace {
+
+// Thrown from a progress frame when the viewer quits during loading; the
+// loader keeps nothing half-built.
+struct QuitDuringLoading {};
+
+double nowSeconds() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+
+class Player {
+public:
+    Player(const PlayOptions& options, const PlayerHooks& hooks) : options_(options), hooks_(hooks) {}
+    ~Player() {
+        stream_.free();
+        demo_.reset();
+        window_.destroy();
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    int run();
+
+private:
+    bool openSoundtrack();
+    bool load();
+    int frameLoop();
+    void applyAudioWindow();
+    static void onSampleSync(uint64_t position, void* user);
+
+    const PlayOptions& options_;
+    const PlayerHooks& hooks_;
+    DisplaySettings settings_;
+    bool videoStarted_ = false;
+    DemoWindow window_;
+    std::unique_ptr<Demo> demo_;
+    ArrayOperator* audioTarget_ = nullptr;
+    AudioStream stream_;
+    bool haveMusic_ = false;
+    AudioMailbox mailbox_;
+    std::vector<float> syncScratch_; // audio thread only
+    std::vector<float> window_samples_;
+};
+
+int Player::run() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        showError(std::string("cannot start the video system: ") + SDL_GetError());
+        return 1;
+    }
+    videoStarted_ = true;
+    if (!haveRealDisplay()) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::fprintf(stderr,
+                     "lantern: no display (SDL video driver '%s'): play needs a window; "
+                     "'lantern render' draws a demo without one\n",
+                     driver ? driver : "none");
+        return 1;
+    }
+    if (!processorSupported()) {
+        showError(kProcessorMessage);
+        return 1;
+    }
+    settings_ = options_.settings;
+    if (options_.showDialog) {
+        std::string error;
+        if (!runSetupDialog(settings_, error)) {
+            if (error.empty()) return 0; // "exit"
+            showError("cannot show the setup dialog: " + error);
+            return 1;
+        }
+    }
+    // The soundtrack is decoded before anything slow happens, so a missing
+    // file is reported at once rather than after loading.
+    if (!openSoundtrack()) return 1;
+
+    demoContext().setResolution(settings_.width, settings_.height);
+    if (!window_.create(settings_, options_.window)) {
+        showError("cannot open the window: " + window_.error);
+        return 1;
+    }
+    window_.onCharacterKey = [](const CharacterKeyEvent& e) {
+        keyBindKeyEvent(e.character, e.press, e.autoRepeat, nowSeconds());
+    };
+    window_.onPumped = [] { keyBindTick(nowSeconds()); };
+
+    std::vector<std::string> missing = loadGlEntryPoints(
+        [](const char* name) { return SDL_GL_GetProcAddress(name); }, readGlStrings());
+    if (!missing.empty()) {
+        showError(missingEntryPointsMessage(missing));
+        window_.destroy();
+        return 1;
+    }
+    GLint vertexUnits = 0;
+    glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &vertexUnits);
+    settings_.vertexTextures = vertexUnits > 0;
+    if (!settings_.vertexTextures) {
+        showError(kVertexTextureMessage);
+        window_.destroy();
+        return 1;
+    }
+
+    try {
+        if (!load()) return 1;
+    } catch (const QuitDuringLoading&) {
+        return 0;
+    }
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    window_.present(false);
+    return frameLoop();
+}
+
+bool Player::openSoundtrack() {
+    if (options_.noMusic) return true;
+    std::string path = options_.musicPath;
+    if (path.empty()) {
+        std::filesystem::path data(options_.dataPath);
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::is_directory(data, ec) ? data : data.parent_path();
+        path = (folder / kSoundtrackName).string();
+    }
+    if (!stream_.openFile(path)) {
+        showError(path + ": cannot play the soundtrack: " + stream_.error);
+        return false;
+    }
+    haveMusic_ = true;
+    return true;
+}
+
+bool Player::load() {
+    LoadOptions load;
+    load.settings = settings_;
+    load.progress = [this](float p, Operator* loadingRoot) {
+        window_.pumpMessages();
+        if (window_.quitRequested()) throw QuitDuringLoading{};
+        drawProgressFrame(p, loadingRoot, demoContext().width(), demoContext().height());
+        window_.present(false);
+    };
+    std::string path = options_.dataPath;
+    try {
+        SceneInput input = readSceneInput(path);
+        path = input.path;
+        demo_ = loadDemo(input.compressed, load);
+    } catch (const std::exception& e) {
+        showError(describeError(path, e));
+        window_.destroy();
+        return false;
+    }
+    audioTarget_ = dynamic_cast<ArrayOperator*>(demo_->audioTarget);
+    return true;
+}
+
+void Player::onSampleSync(uint64_t position, void* user) {
+    auto* self = static_cast<Player*>(user);
+    int32_t n = self->mailbox_.frames();
+    if (n <= 0) return;
+    self->syncScratch_.resize(size_t(n) * 2);
+    uint32_t bytes = self->stream_.copyFrames(position, self->syncScratch_.data(), uint32_t(n));
+    // Near the end fewer frames exist: the receiver keeps its last window.
+    if (bytes / AudioStream::kBytesPerFrame < uint32_t(n)) return;
+    self->mailbox_.post(position, self->syncScratch_);
+}
+
+void Player::applyAudioWindow() {
+    if (!audioTarget_) return;
+    uint64_t position = 0;
+    if (mailbox_.take(window_samples_, position)) {
+        if (receiveAudioWindow(*audioTarget_, window_samples_) && hooks_.onAudioWindow)
+            hooks_.onAudioWindow(*audioTarget_, position);
+    }
+    mailbox_.setFrames(audioTarget_->getCount());
+}
+
+int Player::frameLoop() {
+    if (haveMusic_) {
+        stream_.setPosition(AudioStream::seconds2Bytes(0.0));
+        if (options_.startSeconds > 0) stream_.setPosition(AudioStream::seconds2Bytes(options_.startSeconds));
+        for (uint64_t position : sampleSyncPositions(stream_.lengthBytes()))
+            stream_.setSync(position, &Player::onSampleSync, this);
+    }
+    if (audioTarget_) mailbox_.setFrames(audioTarget_->getCount());
+
+    beginFrameLoop();
+    if (haveMusic_) {
+        if (!stream_.play()) {
+            showError("cannot play the soundtrack: " + stream_.error);
+            return 1;
+        }
+        // The stream reports activity as soon as it plays; the wait is
+        // bounded so a broken device cannot hang the player.
+        double giveUp = nowSeconds() + 5.0;
+        while (!stream_.isActive() && nowSeconds() < giveUp) SDL_Delay(1);
+    }
+    const double start = nowSeconds();
+    // Without music the performance counter is the clock and seeks move it.
+    double clockOffset = haveMusic_ ? 0.0 : options_.startSeconds;
+
+    while (!haveMusic_ || stream_.isActive()) {
+        window_.pumpMessages();
+        if (window_.quitRequested()) break;
+        applyAudioWindow();
+
+        double clock = nowSeconds() - start;
+        FrameTime f;
+        if (haveMusic_) {
+            f = frameTime(AudioStream::bytes2Seconds(stream_.positionBytes()), window_.takeSeekSeconds(), clock);
+            if (f.seek) stream_.setPosition(f.seekBytes);
+        } else {
+            int32_t seek = window_.takeSeekSeconds();
+            if (seek != 0) clockOffset = std::max(clockOffset + seek, -clock);
+            f = frameTime(0.0, 0, clock + clockOffset);
+        }
+        if (f.end) break;
+        drawFrame(f.t);
+        window_.present();
+        if (hooks_.onFrame && !hooks_.onFrame(f.t)) break;
+    }
+    if (haveMusic_) stream_.stop();
+    return 0;
+}
+
+} // namespace
+
+int runPlayer(const PlayOptions& options, const PlayerHooks& hooks) {
+    Player player(options, hooks);
+    return player.run();
+}
+
+} // namespace lantern

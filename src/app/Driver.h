@@ -1,0 +1,67 @@
+#pragma once
+// The player: start-up in a fixed order (processor check, setup dialog,
+// window, GL entry points and capabilities, loading with progress frames,
+// soundtrack and its sample syncs), then the frame loop in step with the
+// music until it stops or 231 seconds have passed.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Window.h"
+#include "scenefile/DisplaySettings.h"
+
+namespace lantern {
+
+class ArrayOperator;
+
+extern const char* const kSoundtrackName; // "tamblor_-_quisset.mp3"
+constexpr float kEndSeconds = 231.0f;
+
+// The display settings before any choice: the setup dialog's defaults.
+DisplaySettings defaultDisplaySettings();
+
+struct PlayOptions {
+    std::string dataPath = "data.bin"; // a data.bin or a folder holding one
+    std::string musicPath;             // empty: the soundtrack beside the data file
+    bool noMusic = false;              // run on the performance counter alone
+    bool showDialog = true;
+    DisplaySettings settings = defaultDisplaySettings(); // used without the dialog
+    double startSeconds = 0;
+    WindowConfig window;
+};
+
+// Lets tests and tools watch a running player.
+struct PlayerHooks {
+    // After each drawn and presented frame; returning false ends the loop.
+    std::function<bool(float t)> onFrame;
+    // After a sample window reached the audio target (main thread).
+    std::function<void(ArrayOperator& target, uint64_t position)> onAudioWindow;
+};
+
+// Runs the player; returns the exit status (0 also when the viewer quits
+// or chooses "exit"; 1 for every fatal problem, reported on stderr and,
+// when enabled, in a message box).
+int runPlayer(const PlayOptions& options, const PlayerHooks& hooks = {});
+
+// One frame's time from the music: the position in seconds as a float;
+// a pending seek of whole seconds moves it (and asks for the stream to
+// follow); a time of 0 or below falls back to the performance-counter
+// clock, which keeps the demo running while the music reports nothing.
+struct FrameTime {
+    float t;
+    bool seek;          // the stream must move to seekBytes
+    uint64_t seekBytes;
+    bool end;           // past the end time: leave the loop
+};
+FrameTime frameTime(double positionSeconds, int32_t seekSeconds, double clockSeconds);
+
+// The full text for entry points the GL does not offer.
+std::string missingEntryPointsMessage(const std::vector<std::string>& missing);
+extern const char* const kProcessorMessage;
+extern const char* const kVertexTextureMessage;
+
+// SSE and SSE2 on x86; other processors pass.
+bool processorSupported();
+
+} // namespace lantern

@@ -1,0 +1,186 @@
+#include "app/PlayCommand.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+#include "platform/MessageBox.h"
+
+namespace lantern {
+
+namespace {
+
+const char* kPlayUsage =
+    "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
+    "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
+    "                    [--samples 0|2|4] [--start S]\n"
+    "\n"
+    "Plays a demo in a window, in step with its soundtrack.\n"
+    "\n"
+    "  FILE          a data.bin or a folder holding one (default: data.bin)\n"
+    "  --music F     the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
+    "  --no-music    run on the system clock without a soundtrack\n"
+    "  --no-dialog   skip the setup dialog (so does any option below)\n"
+    "  --size WxH    output size in pixels (default 1024x768)\n"
+    "  --windowed    play in a window (the default when options are given)\n"
+    "  --fullscreen  switch the display to the output size\n"
+    "  --aspect W:H  aspect ratio the demo composes for, or a number (default 4:3)\n"
+    "  --quality Q   0 poor .. 4 ultra (default 2)\n"
+    "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
+    "  --start S     start S seconds into the music\n"
+    "\n"
+    "Keys: Escape quits, Right and Left move the music by one second.\n";
+
+bool parseInt(const std::string& text, long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parseDouble(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+bool parseSize(const std::string& text, int32_t& w, int32_t& h) {
+    size_t x = text.find('x');
+    long a, b;
+    if (x == std::string::npos || !parseInt(text.substr(0, x), a) || !parseInt(text.substr(x + 1), b)) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = int32_t(a);
+    h = int32_t(b);
+    return true;
+}
+
+bool parseAspect(const std::string& text, float& out) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        double v;
+        if (!parseDouble(text, v) || v <= 0) return false;
+        out = float(v);
+        return true;
+    }
+    long a, b;
+    if (!parseInt(text.substr(0, colon), a) || !parseInt(text.substr(colon + 1), b) || a < 1 || b < 1) return false;
+    // The same single-precision quotient as the dialog's lines (16:9 is
+    // 1.7777778).
+    out = float(a) / float(b);
+    return true;
+}
+
+} // namespace
+
+bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help, std::string& error) {
+    help = false;
+    bool haveFile = false;
+    bool anyOption = false;
+    // Choices given on the command line stand for themselves: a window
+    // unless --fullscreen is asked for.
+    options.settings.fullScreen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return true;
+        }
+        if (a.rfind("--", 0) == 0) anyOption = true;
+        if (a == "--music") {
+            if (!value(v)) return false;
+            options.musicPath = v;
+        } else if (a == "--no-music") {
+            options.noMusic = true;
+        } else if (a == "--no-dialog") {
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            if (!parseSize(v, options.settings.width, options.settings.height)) {
+                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--windowed") {
+            options.settings.fullScreen = false;
+        } else if (a == "--fullscreen") {
+            options.settings.fullScreen = true;
+        } else if (a == "--aspect") {
+            if (!value(v)) return false;
+            if (!parseAspect(v, options.settings.aspectRatio)) {
+                error = "--aspect wants W:H or a positive number, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--quality") {
+            long q;
+            if (!value(v)) return false;
+            if (!parseInt(v, q) || q < 0 || q > 4) {
+                error = "--quality wants 0 to 4, not '" + v + "'";
+                return false;
+            }
+            options.settings.quality = int32_t(q);
+        } else if (a == "--samples") {
+            long s;
+            if (!value(v)) return false;
+            if (!parseInt(v, s) || (s != 0 && s != 2 && s != 4)) {
+                error = "--samples wants 0, 2 or 4, not '" + v + "'";
+                return false;
+            }
+            options.settings.samples = int32_t(s);
+        } else if (a == "--start") {
+            double s;
+            if (!value(v)) return false;
+            if (!parseDouble(v, s) || s < 0) {
+                error = "--start wants seconds from 0 on, not '" + v + "'";
+                return false;
+            }
+            options.startSeconds = s;
+        } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
+            error = "unknown option " + a;
+            return false;
+        } else if (!haveFile) {
+            options.dataPath = a;
+            haveFile = true;
+        } else {
+            error = "more than one FILE: '" + a + "'";
+            return false;
+        }
+    }
+    options.showDialog = !anyOption;
+    return true;
+}
+
+int runPlayCommand(const std::vector<std::string>& args) {
+    PlayOptions options;
+    bool help = false;
+    std::string error;
+    if (!parsePlayArguments(args, options, help, error)) {
+        printError(error);
+        std::fputs(kPlayUsage, stderr);
+        return kExitUsage;
+    }
+    if (help) {
+        std::fputs(kPlayUsage, stdout);
+        return kExitOk;
+    }
+    return runPlayer(options);
+}
+
+int runDefaultPlayer() {
+    setMessageBoxesEnabled(true);
+    PlayOptions options;
+    return runPlayer(options);
+}
+
+} // namespace lantern
