@@ -150,19 +150,23 @@ CurveRecord readCurveRecord(ByteReader& reader) {
     size_t countAt = reader.offset();
     int32_t n = reader.readCount("curve key count", AnimationOperator::kKeyBytes);
     if (n < 1) reader.failAt(countAt, ErrorCode::BadCurve, "expected a curve with at least one key, found none");
+    // The count was checked against the data left: decode the keys from
+    // one block instead of checking every field.
+    size_t keysAt = reader.offset();
+    auto block = reader.readBytes(static_cast<size_t>(n) * AnimationOperator::kKeyBytes, "curve keys");
     curve.keys.resize(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        size_t keyAt = reader.offset();
+    const uint8_t* p = block.data();
+    for (int32_t i = 0; i < n; ++i, p += AnimationOperator::kKeyBytes) {
         CurveKey& k = curve.keys[i];
-        k.time = reader.readFloat("key time");
-        k.value = reader.readFloat("key value");
-        k.tension = reader.readFloat("key tension");
-        k.continuity = reader.readFloat("key continuity");
-        k.bias = reader.readFloat("key bias");
-        k.inKind = reader.readByte("key in kind");
-        k.outKind = reader.readByte("key out kind");
+        std::memcpy(&k.time, p, 4); // little-endian host, as the build requires
+        std::memcpy(&k.value, p + 4, 4);
+        std::memcpy(&k.tension, p + 8, 4);
+        std::memcpy(&k.continuity, p + 12, 4);
+        std::memcpy(&k.bias, p + 16, 4);
+        k.inKind = p[20];
+        k.outKind = p[21];
         if (std::isnan(k.time) || (i > 0 && !(k.time > curve.keys[i - 1].time)))
-            reader.failAt(keyAt, ErrorCode::BadCurve,
+            reader.failAt(keysAt + size_t(i) * AnimationOperator::kKeyBytes, ErrorCode::BadCurve,
                           "expected key " + std::to_string(i) + " later than the key before it");
     }
     return curve;

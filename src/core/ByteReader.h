@@ -12,6 +12,8 @@
 
 #include "core/FormatError.h"
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are decoded in place on a little-endian host");
+
 namespace lantern {
 
 class ByteReader {

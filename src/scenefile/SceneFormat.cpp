@@ -1,5 +1,6 @@
 #include "scenefile/SceneFormat.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -343,45 +344,63 @@ std::vector<uint8_t> compressScene(std::span<const uint8_t> inflated, int level)
 
 std::vector<uint8_t> writeSceneFile(const SceneFile& scene) { return compressScene(serializeScene(scene)); }
 
-std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit) {
+InflatedBytes& InflatedBytes::operator=(InflatedBytes&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+InflatedBytes::~InflatedBytes() { std::free(data_); }
+
+namespace {
+
+[[noreturn]] void failInflate(z_stream& zs, ErrorCode code, const std::string& message) {
+    int64_t at = code == ErrorCode::TooLarge ? FormatError::kNoOffset : static_cast<int64_t>(zs.total_in);
+    inflateEnd(&zs);
+    throw FormatError(code, at, message);
+}
+
+} // namespace
+
+InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit) {
+    InflatedBytes out;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw FormatError(ErrorCode::Inflate, 0, "zlib could not start");
-    std::vector<uint8_t> out;
-    out.resize(std::min<size_t>(limit, std::max<size_t>(compressed.size() * 4, 4096)));
+    size_t capacity = std::min(limit, std::max<size_t>(compressed.size() * 4, size_t(1) << 16));
     zs.next_in = const_cast<Bytef*>(compressed.data());
     zs.avail_in = static_cast<uInt>(compressed.size());
-    size_t produced = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (produced == out.size()) {
-            if (out.size() >= limit) {
-                inflateEnd(&zs);
-                throw FormatError(ErrorCode::TooLarge, FormatError::kNoOffset,
-                                  "expected at most " + std::to_string(limit) + " bytes after inflating");
-            }
-            out.resize(std::min(limit, out.size() * 2));
+        if (out.size_ == capacity || !out.data_) {
+            if (out.data_ && capacity >= limit)
+                failInflate(zs, ErrorCode::TooLarge,
+                            "expected at most " + std::to_string(limit) + " bytes after inflating");
+            if (out.data_) capacity = std::min(limit, capacity * 2);
+            void* grown = std::realloc(out.data_, capacity);
+            if (!grown) failInflate(zs, ErrorCode::TooLarge, "not enough memory to inflate the data");
+            out.data_ = static_cast<uint8_t*>(grown);
         }
-        zs.next_out = out.data() + produced;
-        zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        zs.next_out = out.data_ + out.size_;
+        zs.avail_out = static_cast<uInt>(std::min<size_t>(capacity - out.size_, 1u << 30));
+        uInt offered = zs.avail_out;
         rc = inflate(&zs, Z_NO_FLUSH);
-        produced = static_cast<size_t>(zs.next_out - out.data());
+        out.size_ += offered - zs.avail_out;
         if (rc == Z_STREAM_END) break;
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
-            size_t at = zs.total_in;
-            inflateEnd(&zs);
-            throw FormatError(ErrorCode::Inflate, static_cast<int64_t>(at), "the zlib stream ends early");
-        }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            size_t at = zs.total_in;
-            std::string why = zs.msg ? zs.msg : "damaged data";
-            inflateEnd(&zs);
-            throw FormatError(ErrorCode::Inflate, static_cast<int64_t>(at), "zlib: " + why);
-        }
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0) failInflate(zs, ErrorCode::Inflate, "the zlib stream ends early");
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            failInflate(zs, ErrorCode::Inflate, std::string("zlib: ") + (zs.msg ? zs.msg : "damaged data"));
     }
     inflateEnd(&zs);
-    out.resize(produced);
-    out.shrink_to_fit();
+    // Give back what the doubling overshot; for large blocks this remaps
+    // pages rather than copying.
+    if (out.size_ > 0 && out.size_ < capacity)
+        if (void* fitted = std::realloc(out.data_, out.size_)) out.data_ = static_cast<uint8_t*>(fitted);
     return out;
+}
+
+std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit) {
+    InflatedBytes bytes = inflateSceneBytes(compressed, limit);
+    return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
 }
 
 SceneFile parseScene(std::span<const uint8_t> inflated) { return StructureReader(inflated).read(); }

@@ -88,7 +88,30 @@ std::vector<uint8_t> serializeScene(const SceneFile& scene);
 std::vector<uint8_t> compressScene(std::span<const uint8_t> inflated, int level = 9);
 // Both: the bytes of a data.bin.
 std::vector<uint8_t> writeSceneFile(const SceneFile& scene);
+// Inflated bytes in a block that grows with realloc: no zero fill and no
+// copies while it grows, which keeps inflating as fast as a one-shot
+// uncompress into a buffer of known size.
+class InflatedBytes {
+public:
+    InflatedBytes() = default;
+    InflatedBytes(InflatedBytes&& other) noexcept { *this = std::move(other); }
+    InflatedBytes& operator=(InflatedBytes&& other) noexcept;
+    ~InflatedBytes();
+    InflatedBytes(const InflatedBytes&) = delete;
+    InflatedBytes& operator=(const InflatedBytes&) = delete;
+
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    std::span<const uint8_t> span() const { return {data_, size_}; }
+
+private:
+    friend InflatedBytes inflateSceneBytes(std::span<const uint8_t>, size_t);
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // Streaming inflate with a size limit. Throws FormatError (Inflate, TooLarge).
+InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit = size_t(1) << 30);
 std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit = size_t(1) << 30);
 
 // Structural read of inflated bytes. Throws FormatError.

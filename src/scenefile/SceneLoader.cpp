@@ -32,8 +32,8 @@ constexpr size_t kClipBytes = 20;
 
 class SceneLoader {
 public:
-    SceneLoader(std::vector<uint8_t> data, const LoadOptions& options, Demo& demo)
-        : data_(std::move(data)), reader_(data_), options_(options), demo_(demo) {}
+    SceneLoader(std::span<const uint8_t> data, const LoadOptions& options, Demo& demo)
+        : reader_(data), options_(options), demo_(demo) {}
 
     void load() {
         readLoadingScreen();
@@ -302,7 +302,6 @@ private:
         demo_.audioTarget = audio;
     }
 
-    std::vector<uint8_t> data_;
     ByteReader reader_;
     const LoadOptions& options_;
     Demo& demo_;
@@ -320,14 +319,26 @@ std::vector<uint8_t> inflateSceneFile(std::span<const uint8_t> compressed, size_
     return inflateScene(compressed, limit);
 }
 
-std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options) {
-    auto data = inflateScene(compressed, options.inflateLimit);
+namespace {
+
+std::unique_ptr<Demo> loadFromInflated(std::span<const uint8_t> data, const LoadOptions& options) {
     auto demo = std::make_unique<Demo>();
     demo->inflatedSize = data.size();
-    // Receivers registered before this load stay; ours are added after them.
-    SceneLoader loader(std::move(data), options, *demo);
+    SceneLoader loader(data, options, *demo);
     loader.load(); // on a throw, the demo and every operator it made are released
     return demo;
+}
+
+} // namespace
+
+std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options) {
+    // The inflated bytes are released once read: operators keep what they need.
+    InflatedBytes data = inflateSceneBytes(compressed, options.inflateLimit);
+    return loadFromInflated(data.span(), options);
+}
+
+std::unique_ptr<Demo> loadInflatedDemo(std::vector<uint8_t> data, const LoadOptions& options) {
+    return loadFromInflated(data, options);
 }
 
 std::unique_ptr<Demo> loadDemoFile(const std::string& path, const LoadOptions& options) {

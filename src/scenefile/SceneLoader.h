@@ -65,6 +65,8 @@ std::vector<uint8_t> inflateSceneFile(std::span<const uint8_t> compressed, size_
 // Loads from the bytes of a data.bin. Throws FormatError (with offsets
 // into the inflated data).
 std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options);
+// Loads from bytes already inflated (tools that inflate themselves).
+std::unique_ptr<Demo> loadInflatedDemo(std::vector<uint8_t> inflated, const LoadOptions& options);
 // Reads the file first; a missing file is a FormatError with code Io.
 std::unique_ptr<Demo> loadDemoFile(const std::string& path, const LoadOptions& options);
 
