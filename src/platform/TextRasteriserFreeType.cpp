@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -136,6 +137,11 @@ FreeTypeTextRasteriser::FreeTypeTextRasteriser(std::string fontDirectory) : impl
     if (!fontDirectory.empty()) {
         impl_->config = FcConfigCreate();
         impl_->ownConfig = true;
+        // A cache folder of its own, so fontconfig has somewhere to write.
+        std::error_code ignored;
+        const std::filesystem::path cache = std::filesystem::temp_directory_path(ignored) / "lantern-fontconfig";
+        const std::string conf = "<fontconfig><cachedir>" + cache.string() + "</cachedir></fontconfig>";
+        FcConfigParseAndLoadFromMemory(impl_->config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcFalse);
         FcConfigAppFontAddDir(impl_->config, reinterpret_cast<const FcChar8*>(fontDirectory.c_str()));
     } else {
         FcInit();

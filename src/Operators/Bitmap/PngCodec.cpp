@@ -23,6 +23,7 @@ struct DecodeState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     char message[256] = {0};
+    char warning[256] = {0}; // the last warning: often the reason for an error that follows
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = -1, interlace = 0, passes = 1;
     bool accepted = false;
@@ -42,6 +43,11 @@ void onError(png_structp png, png_const_charp message) {
 }
 
 void onWarning(png_structp, png_const_charp) {}
+
+void onReadWarning(png_structp png, png_const_charp message) {
+    auto* st = static_cast<DecodeState*>(png_get_error_ptr(png));
+    std::snprintf(st->warning, sizeof(st->warning), "%s", message ? message : "");
+}
 
 // Sizes the bitmap (or the scratch row) once the header is known. Runs
 // between libpng calls, never inside one; false when memory runs out.
@@ -109,7 +115,7 @@ PngDecodeResult decodePng(std::span<const uint8_t> data, Bitmap& out) {
     // A decode that fails half-way must not leave a half-written bitmap.
     Bitmap decoded;
     st.bitmap = &decoded;
-    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onError, onWarning);
+    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onError, onReadWarning);
     if (!st.png) {
         result.error = "libpng could not start";
         return result;
@@ -129,6 +135,7 @@ PngDecodeResult decodePng(std::span<const uint8_t> data, Bitmap& out) {
     result.interlace = st.interlace;
     if (!ok) {
         result.error = st.message[0] ? st.message : "libpng error";
+        if (st.warning[0]) result.error += std::string(" (") + st.warning + ")";
         return result;
     }
     expandRgb(st);

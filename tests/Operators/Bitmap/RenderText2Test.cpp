@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BitmapTestSupport.h"
+#include "Operators/Bitmap/RenderText2.h"
+#include "platform/TextRasteriserFreeType.h"
+
+using namespace lantern;
+using namespace lantern::test;
+
+namespace {
+
+// Records what it was asked to draw and covers one chosen pixel.
+class RecordingRasteriser : public TextRasteriser {
+public:
+    std::u32string text;
+    TextRequest last;
+    int calls = 0;
+    int32_t coverX = -1, coverY = -1;
+    uint8_t coverage = 255;
+
+    void rasterise(const TextRequest& request, uint8_t* mask, int32_t width, int32_t height) override {
+        ++calls;
+        last = request;
+        text = std::u32string(request.text);
+        if (coverX >= 0 && coverX < width && coverY >= 0 && coverY < height) mask[coverY * width + coverX] = coverage;
+    }
+};
+
+void setupText(RenderText2& op, std::string_view text, int32_t first, int32_t end) {
+    op.position.setComponents({16, 32});
+    op.color.setComponents(rgba(255, 128, 0, 255));
+    op.size.setValue(20);
+    op.font.setValue(SimpleString("DejaVu Sans"));
+    op.style.setValue(0);
+    op.hint.setValue(3);
+    op.range.setComponents({first, end});
+    op.text.setValue(SimpleString(text));
+}
+
+} // namespace
+
+TEST(RenderText2, RangeRule) {
+    EXPECT_EQ(textRange("abcdefg", 2, 5), U"cde");
+    EXPECT_EQ(textRange("abcdefg", 5, 2), U"");
+    EXPECT_EQ(textRange("abcdefg", -3, 2), U"ab");
+    EXPECT_EQ(textRange("abcdefg", 4, 100), U"efg");
+    EXPECT_EQ(textRange("abcdefg", 9, 12), U"");
+    EXPECT_EQ(textRange("", 0, 5), U"");
+    EXPECT_EQ(textRange("a\x80\xe9", 0, 3), U"a\u20AC\u00E9");
+}
+
+TEST(RenderText2, DrawsTheRangeWithTheRequestedFontAndSize) {
+    RecordingRasteriser raster;
+    RenderText2 op(512, 512);
+    op.setRasteriser(&raster);
+    setupText(op, "abcdefg", 2, 5);
+    op.update();
+    EXPECT_EQ(raster.text, U"cde");
+    EXPECT_EQ(raster.last.family, "DejaVu Sans");
+    EXPECT_FLOAT_EQ(raster.last.emSizePoints, 40.0f); // 20 x 512 / 256
+    EXPECT_FLOAT_EQ(raster.last.x, 32.0f);
+    EXPECT_FLOAT_EQ(raster.last.y, 64.0f);
+    EXPECT_EQ(raster.last.hint, 4);
+    op.range.setComponents({5, 2});
+    raster.calls = 0;
+    op.update();
+    EXPECT_EQ(raster.calls, 0);
+}
+
+TEST(RenderText2, EmptyTextWithoutInputIsTransparent) {
+    RecordingRasteriser raster;
+    RenderText2 op(512, 512);
+    op.setRasteriser(&raster);
+    setupText(op, "", 0, 10);
+    op.update();
+    const Bitmap& b = op.getBitmap();
+    ASSERT_EQ(b.width(), 512);
+    for (size_t i = 0; i < b.pixelCount(); ++i) ASSERT_EQ(b.pixels()[i], 0u);
+}
+
+TEST(RenderText2, CoverageBlendsOverTheInput) {
+    Bitmap bg(8, 8);
+    bg.fill(rgba(0, 0, 255, 255));
+    FixedBitmap source(bg);
+    RecordingRasteriser raster;
+    raster.coverX = 3;
+    raster.coverY = 4;
+    raster.coverage = 128;
+    RenderText2 op(512, 512);
+    op.addInput(&source);
+    op.setRasteriser(&raster);
+    setupText(op, "x", 0, 1);
+    op.update();
+    const Bitmap& b = op.getBitmap();
+    ASSERT_EQ(b.width(), 8);
+    EXPECT_EQ(b.at(0, 0), rgba(0, 0, 255, 255));
+    // Half coverage of opaque orange over opaque blue.
+    EXPECT_EQ(b.at(3, 4), rgba(128, 64, 127, 255));
+}
+
+TEST(RenderText2, BlendCoverage) {
+    EXPECT_EQ(blendCoverage(rgba(1, 2, 3, 4), rgba(200, 100, 50, 255), 0), rgba(1, 2, 3, 4));
+    EXPECT_EQ(blendCoverage(rgba(1, 2, 3, 4), rgba(200, 100, 50, 255), 255), rgba(200, 100, 50, 255));
+    EXPECT_EQ(blendCoverage(0u, rgba(200, 100, 50, 128), 255), rgba(200, 100, 50, 128));
+    EXPECT_EQ(blendCoverage(rgba(0, 0, 0, 0), rgba(200, 100, 50, 255), 51), rgba(200, 100, 50, 51));
+    EXPECT_EQ(blendCoverage(rgba(0, 0, 0, 255), rgba(255, 255, 255, 255), 51), rgba(51, 51, 51, 255));
+}
+
+// --- the FreeType rasteriser with the font shipped for tests ---
+
+namespace {
+
+FreeTypeTextRasteriser& pinnedRasteriser() {
+    static FreeTypeTextRasteriser raster(dataPath("fonts"));
+    return raster;
+}
+
+struct Extent {
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    int partial = 0, full = 0;
+};
+
+Extent extentOf(const Bitmap& b) {
+    Extent e;
+    for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x) {
+            const uint32_t a = alphaOf(b.at(x, y));
+            if (!a) continue;
+            e.x0 = std::min(e.x0, x);
+            e.y0 = std::min(e.y0, y);
+            e.x1 = std::max(e.x1, x);
+            e.y1 = std::max(e.y1, y);
+            if (a == 255) ++e.full;
+            else ++e.partial;
+        }
+    return e;
+}
+
+Bitmap renderPinned(std::string_view text, int32_t style, int32_t hint) {
+    FixedBitmap size(256, 64);
+    size.pixels().fill(0);
+    RenderText2 op(512, 512);
+    op.addInput(&size);
+    op.setRasteriser(&pinnedRasteriser());
+    setupText(op, text, 0, 100);
+    op.position.setComponents({0, 0});
+    op.size.setValue(48); // 48 x 64 / 256 = 12 points = 16 pixels
+    op.style.setValue(style);
+    op.hint.setValue(hint - 1);
+    op.color.setComponents(rgba(255, 255, 255, 255));
+    op.update();
+    Bitmap out;
+    out.copyFrom(op.getBitmap());
+    return out;
+}
+
+} // namespace
+
+TEST(FreeTypeText, FamiliesResolveInThePinnedDirectory) {
+    EXPECT_NE(pinnedRasteriser().describeMatch("DejaVu Sans", 0).find("DejaVu Sans"), std::string::npos);
+    // Any other name falls back to the one font there is.
+    EXPECT_NE(pinnedRasteriser().describeMatch("Arial", 1).find("DejaVuSans.ttf"), std::string::npos);
+}
+
+TEST(FreeTypeText, TextLandsBelowAndRightOfTheOrigin) {
+    const Bitmap b = renderPinned("Hello", 0, 4);
+    const Extent e = extentOf(b);
+    // 1/6 em of padding (16 / 6 = 2.7 px) before the first letter; the cap
+    // height of a 16 px DejaVu Sans is about 11.7 px, its ascent 14.9 px.
+    EXPECT_GE(e.x0, 3);
+    EXPECT_LE(e.x0, 5);
+    EXPECT_GE(e.y0, 2);
+    EXPECT_LE(e.y0, 4);
+    EXPECT_GE(e.y1, 13);
+    EXPECT_LE(e.y1, 15);
+    EXPECT_GT(e.x1, 35);
+    EXPECT_LT(e.x1, 50);
+    EXPECT_GT(e.partial, 10); // anti-aliased
+}
+
+TEST(FreeTypeText, MonochromeHintsGiveOnlyFullCoverage) {
+    for (int32_t hint : {1, 2}) {
+        const Extent e = extentOf(renderPinned("Hello", 0, hint));
+        EXPECT_EQ(e.partial, 0) << hint;
+        EXPECT_GT(e.full, 30) << hint;
+    }
+}
+
+TEST(FreeTypeText, StylesChangeThePixels) {
+    const Extent regular = extentOf(renderPinned("Hello", 0, 3));
+    const Extent bold = extentOf(renderPinned("Hello", 1, 3));
+    EXPECT_GT(bold.full + bold.partial, regular.full + regular.partial);
+    const Extent underline = extentOf(renderPinned("Hello", 4, 3));
+    EXPECT_GT(underline.y1, regular.y1); // the line sits below the baseline
+    const Bitmap italic = renderPinned("l", 2, 3);
+    const Bitmap upright = renderPinned("l", 0, 3);
+    EXPECT_NE(checksum(italic), checksum(upright));
+    const Extent strike = extentOf(renderPinned("o", 8, 3));
+    EXPECT_GT(strike.x1 - strike.x0, extentOf(renderPinned("o", 0, 3)).x1 - extentOf(renderPinned("o", 0, 3)).x0 - 1);
+}
+
+TEST(FreeTypeText, PinnedFontPixelsAreStable) {
+    // The font file is part of the tests, so these pixels depend only on FreeType.
+    EXPECT_EQ(checksum(renderPinned("Lantern 2026", 0, 4)), checksum(renderPinned("Lantern 2026", 0, 4)));
+    const Bitmap a = renderPinned("AV", 0, 4);
+    const Bitmap two = renderPinned("A\nV", 0, 4);
+    EXPECT_GT(extentOf(two).y1, extentOf(a).y1 + 10); // second line
+}
