@@ -6,6 +6,9 @@
 
 #include "app/CommandLine.h"
 #include "app/SceneInput.h"
+#include "Operators/Array/ArrayEval.h"
+#include "Operators/Bitmap/BitmapEval.h"
+#include "Operators/Spline/SplineEval.h"
 #include "core/EvalRequest.h"
 #include "core/ValueOperators.h"
 #include "scenefile/DemoContext.h"
@@ -41,7 +44,7 @@ EvalResult evalValue(Operator& op, const EvalRequest& request) {
 // Each family's output, most specific first: a family whose operators are
 // also floats (math) is covered by evalValue.
 using Evaluator = EvalResult (*)(Operator&, const EvalRequest&);
-const Evaluator kEvaluators[] = {evalValue};
+const Evaluator kEvaluators[] = {evalBitmap, evalArray, evalSpline, evalValue};
 
 struct EvalArgs {
     std::string file;
