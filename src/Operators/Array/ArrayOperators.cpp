@@ -51,10 +51,7 @@ void ArrayFFT::update() {
     complexTransform(scratch.data(), n);
 
     array_.resize(n / 2);
-    for (int32_t k = 0; k < n / 2; ++k) {
-        const double re = scratch[2 * k], im = scratch[2 * k + 1];
-        array_[k] = static_cast<float>(std::sqrt(re * re + im * im));
-    }
+    complexMagnitudes(scratch.data(), array_.data(), n / 2);
 }
 
 // --- ArrayFIFO ---

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Operators/Array/ArrayEval.h"
 #include "Operators/Array/ArrayOperators.h"
 #include "Operators/Array/AudioWindow.h"
+#include "Operators/Array/FourierTransform.h"
 #include "Operators/Spline/SplineOperator.h"
 
 using namespace lantern;
@@ -120,6 +122,77 @@ TEST(ArrayFFT, MatchesFFTWOnRandomWindows) {
         for (int k = 0; k < n / 2; ++k)
             EXPECT_NEAR(bins[k], expected[k], 1e-3 * std::max(expected[k], 0.01 * peak)) << "n " << n << " bin " << k;
     }
+}
+
+namespace {
+
+// The classic one-based routine written out plainly, each expression in
+// double and rounded to float where stored.
+void plainTransform(std::vector<float>& data, int n) {
+    float* d = data.data() - 1;
+    int j = 1;
+    for (int i = 1; i < 2 * n; i += 2) {
+        if (j > i) {
+            std::swap(d[j], d[i]);
+            std::swap(d[j + 1], d[i + 1]);
+        }
+        int m = n;
+        while (m >= 2 && j > m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    for (int mmax = 2; 2 * n > mmax; mmax *= 2) {
+        float theta = static_cast<float>(-(2.0 * 3.1416f / mmax));
+        float wtemp = static_cast<float>(std::sin(0.5 * theta));
+        float wpr = static_cast<float>(-2.0 * wtemp * wtemp);
+        float wpi = static_cast<float>(std::sin(static_cast<double>(theta)));
+        float wr = 1.0f, wi = 0.0f;
+        for (int m = 1; m < mmax; m += 2) {
+            for (int i = m; i <= 2 * n; i += 2 * mmax) {
+                int k = i + mmax;
+                float tr = static_cast<float>(static_cast<double>(wr) * d[k] - static_cast<double>(wi) * d[k + 1]);
+                float ti = static_cast<float>(static_cast<double>(wr) * d[k + 1] + static_cast<double>(wi) * d[k]);
+                d[k] = d[i] - tr;
+                d[k + 1] = d[i + 1] - ti;
+                d[i] += tr;
+                d[i + 1] += ti;
+            }
+            float old = wr;
+            wr = static_cast<float>(static_cast<double>(wr) * wpr - static_cast<double>(wi) * wpi + wr);
+            wi = static_cast<float>(static_cast<double>(wi) * wpr + static_cast<double>(old) * wpi + wi);
+        }
+    }
+}
+
+} // namespace
+
+TEST(ArrayFFT, TransformIsBitExactToThePlainRoutine) {
+    for (int n : {1, 2, 8, 512, 4096}) {
+        auto values = randomWindow(2 * n, 100 + n);
+        values[0] = -0.0f; // signed zeros must come out the same too
+        auto expected = values;
+        plainTransform(expected, n);
+        complexTransform(values.data(), n);
+        for (int k = 0; k < 2 * n; ++k)
+            ASSERT_EQ(std::memcmp(&values[k], &expected[k], sizeof(float)), 0) << "n " << n << " position " << k;
+        // Magnitudes: sqrt(re^2 + im^2) in double, rounded to float.
+        std::vector<float> magnitudes(n);
+        complexMagnitudes(values.data(), magnitudes.data(), n);
+        for (int k = 0; k < n; ++k) {
+            double re = values[2 * k], im = values[2 * k + 1];
+            ASSERT_EQ(magnitudes[k], static_cast<float>(std::sqrt(re * re + im * im))) << "n " << n << " bin " << k;
+        }
+    }
+    // An odd count of magnitudes ends with a single value.
+    std::vector<float> three = {3, 4, -5, 12, 0.5f, -1.2f}, out(3);
+    complexMagnitudes(three.data(), out.data(), 3);
+    EXPECT_EQ(out, (std::vector<float>{5, 13, static_cast<float>(std::sqrt(0.25 + double(-1.2f) * double(-1.2f)))}));
+    // A length that is not a power of two is refused rather than scrambled.
+    auto odd = randomWindow(14, 3), untouched = odd;
+    complexTransform(odd.data(), 7);
+    EXPECT_EQ(odd, untouched);
 }
 
 TEST(ArrayFFT, KeepsItsOutputForLengthsThatAreNotPowersOfTwo) {
