@@ -1,5 +1,6 @@
 #include "Operators/Spline/SplineNoise.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/Noise.h"
@@ -53,14 +54,23 @@ void SplineNoise::update() {
 void SplineNoise::evaluateBasis(float t) {
     // The recursion evaluated level by level: entry i of level k is
     // N(i, k, t), computed from entries i and i + 1 of level k - 1 with the
-    // same arithmetic as the recursive definition.
+    // same arithmetic as the recursive definition. Only the knot span s
+    // holding t starts with a 1, so level k is non-zero only for
+    // i = s - k .. s; the entries outside stay exactly 0, as the full
+    // recursion would leave them.
     const int32_t count = static_cast<int32_t>(points_.size());
     const int32_t degree = order_ - 1;
+    const int32_t spans = count + degree; // level-0 entries
+    basis_.assign(static_cast<size_t>(spans), 0.0);
+    const auto firstAbove = std::upper_bound(knots_.begin(), knots_.begin() + spans + 1, t);
+    const int32_t s = static_cast<int32_t>(firstAbove - knots_.begin()) - 1;
+    if (s < 0 || s >= spans) return; // t outside every span (or NaN): all zero
+    basis_[s] = 1.0;
     const double x = t;
-    basis_.assign(static_cast<size_t>(count + degree), 0.0);
-    for (int32_t i = 0; i < count + degree; ++i) basis_[i] = (knots_[i] <= t && t < knots_[i + 1]) ? 1.0 : 0.0;
     for (int32_t k = 1; k <= degree; ++k) {
-        for (int32_t i = 0; i < count + degree - k; ++i) {
+        const int32_t first = std::max(s - k, 0);
+        const int32_t last = std::min(s, spans - k - 1);
+        for (int32_t i = first; i <= last; ++i) {
             double ki = knots_[i], kik = knots_[i + k], kik1 = knots_[i + k + 1], ki1 = knots_[i + 1];
             basis_[i] = basisTerm(basis_[i], x - ki, kik - ki) + basisTerm(basis_[i + 1], kik1 - x, kik1 - ki1);
         }
@@ -72,7 +82,8 @@ Vector3 SplineNoise::getPoint(float t) {
     if (order_ < 1 || points_.empty()) return {};
     evaluateBasis(t);
     Vector3 sum;
-    for (size_t i = 0; i < points_.size(); ++i) sum += points_[i] * static_cast<float>(basis_[i]);
+    for (size_t i = 0; i < points_.size(); ++i)
+        if (basis_[i] != 0.0) sum += points_[i] * static_cast<float>(basis_[i]);
     return sum;
 }
 

@@ -275,27 +275,29 @@ TEST(SplineNoise, OrderOneIsPiecewiseConstant) {
 }
 
 TEST(SplineNoise, MatchesTheRecursiveBasis) {
-    SplineNoise noise;
-    noise.order.setValue(4);
-    noise.knotOffset.setValue(-1.25f);
-    noise.pointCount.setValue(9);
-    noise.seed.setValue(123);
-    noise.update();
-    const auto points = noise.controlPoints();
-    std::vector<float> knots;
-    for (int i = 0; i < 9 + 8; ++i) knots.push_back(static_cast<float>(i) - 1.25f);
-    for (float t = -3.0f; t < 10.0f; t += 0.173f) {
-        Vector3 expected;
-        double weights = 0;
-        for (int i = 0; i < 9; ++i) {
-            double b = referenceBasis(knots, i, 3, t);
-            weights += b;
-            expected += points[i] * static_cast<float>(b);
-        }
-        EXPECT_EQ(noise.getPoint(t), expected) << t;
-        // Inside offset + order - 1 .. offset + count the weights sum to 1.
-        if (t >= -1.25f + 3 && t < -1.25f + 9) {
-            EXPECT_NEAR(weights, 1.0, 1e-12) << t;
+    for (int order : {2, 4, 6}) {
+        SplineNoise noise;
+        noise.order.setValue(order);
+        noise.knotOffset.setValue(-1.25f);
+        noise.pointCount.setValue(9);
+        noise.seed.setValue(123);
+        noise.update();
+        const auto points = noise.controlPoints();
+        std::vector<float> knots;
+        for (int i = 0; i < 9 + 2 * order; ++i) knots.push_back(static_cast<float>(i) - 1.25f);
+        for (float t = -3.0f; t < 12.0f; t += 0.173f) {
+            Vector3 expected;
+            double weights = 0;
+            for (int i = 0; i < 9; ++i) {
+                double b = referenceBasis(knots, i, order - 1, t);
+                weights += b;
+                expected += points[i] * static_cast<float>(b);
+            }
+            EXPECT_EQ(noise.getPoint(t), expected) << "order " << order << " t " << t;
+            // Inside offset + order - 1 .. offset + count the weights sum to 1.
+            if (t >= -1.25f + order - 1 && t < -1.25f + 9) {
+                EXPECT_NEAR(weights, 1.0, 1e-12) << t;
+            }
         }
     }
 }
