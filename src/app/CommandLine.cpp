@@ -5,6 +5,7 @@
 
 #include "app/EvalCommand.h"
 #include "app/InfoCommand.h"
+#include "authoring/AuthoringCommands.h"
 
 #ifndef LANTERN_VERSION
 #define LANTERN_VERSION "0.1.0"
@@ -17,6 +18,8 @@ namespace {
 const Command kCommands[] = {
     {"info", "validate a data.bin and print a summary", runInfoCommand},
     {"eval", "print or write the output of one operator at a time", runEvalCommand},
+    {"compile", "turn scene text (YAML) into a data.bin", runCompileCommand},
+    {"decompile", "turn a data.bin into scene text that compiles back to it", runDecompileCommand},
 };
 
 void printUsage(std::FILE* out) {
