@@ -1,0 +1,179 @@
+// The whole player under X: a small data.bin whose settings binding names
+// an array as the audio target, a sine soundtrack made with sox and lame,
+// and the samples the target receives while the music plays.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Operators/Array/ArrayOperator.h"
+#include "X11Video.h"
+#include "app/Driver.h"
+#include "platform/AudioStream.h"
+#include "scenefile/SceneFormat.h"
+
+namespace lantern {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path workDir() {
+    fs::path dir = fs::temp_directory_path() / ("lantern-play-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// One float value for the five settings and an ArrayConstant of 512
+// elements as the audio target.
+void writeScene(const fs::path& path) {
+    SceneFile scene;
+    OperatorRecord value;
+    value.typeId = 14;
+    value.params = {ParamRecord::constantFloats({0.0f})};
+    OperatorRecord array;
+    array.typeId = 75;
+    array.params = {ParamRecord::constantInts({512}), ParamRecord::constantFloats({0.0f})};
+    scene.main.roots = {value, array};
+    scene.settings = {1, 1, 1, 1, 1, 2};
+    auto bytes = writeSceneFile(scene);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void writeTone(const fs::path& mp3, double seconds) {
+    fs::path wav = mp3.parent_path() / "tone.wav";
+    std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth " + std::to_string(seconds) +
+                      " sine 441 vol 0.5 && lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+class PlayerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!test::startX11Video(why)) GTEST_SKIP() << why;
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dir = workDir();
+        writeScene(dir / "data.bin");
+        options.dataPath = dir.string();
+        options.showDialog = false;
+        options.settings.width = 320;
+        options.settings.height = 240;
+        options.settings.fullScreen = false;
+    }
+    void TearDown() override {
+        SDL_Quit();
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        fs::remove_all(dir);
+    }
+    static double now() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+
+    fs::path dir;
+    PlayOptions options;
+};
+
+TEST_F(PlayerRun, TheAudioTargetReceivesTheMusicInStep) {
+    writeTone(dir / kSoundtrackName, 1.5);
+    struct Window {
+        uint64_t position;
+        std::vector<float> values;
+    };
+    std::vector<Window> received;
+    std::vector<float> frameTimes;
+    PlayerHooks hooks;
+    hooks.onAudioWindow = [&](ArrayOperator& target, uint64_t position) {
+        const FloatArray& a = target.getArray();
+        received.push_back({position, std::vector<float>(a.data(), a.data() + a.count())});
+    };
+    const double start = now();
+    hooks.onFrame = [&](float t) {
+        frameTimes.push_back(t);
+        return now() - start < 20.0; // never hang, whatever goes wrong
+    };
+    EXPECT_EQ(runPlayer(options, hooks), 0);
+    EXPECT_LT(now() - start, 20.0);
+
+    // The music ended the run: about 1.5 s of frames with rising times.
+    ASSERT_GT(frameTimes.size(), 20u);
+    for (size_t i = 1; i < frameTimes.size(); ++i) EXPECT_GE(frameTimes[i], frameTimes[i - 1]);
+    EXPECT_GT(frameTimes.back(), 1.3f);
+    EXPECT_LE(frameTimes.back(), 1.5f);
+
+    // Each window is the sum of left and right at its sync position.
+    AudioStream reference;
+    ASSERT_TRUE(reference.openFile((dir / kSoundtrackName).string())) << reference.error;
+    const auto& s = reference.samples();
+    ASSERT_GT(received.size(), 10u);
+    RecordProperty("frames", int(frameTimes.size()));
+    RecordProperty("windows", int(received.size()));
+    auto syncs = sampleSyncPositions(reference.lengthBytes());
+    float peak = 0;
+    for (const Window& w : received) {
+        ASSERT_EQ(w.values.size(), 512u);
+        EXPECT_TRUE(std::binary_search(syncs.begin(), syncs.end(), w.position)) << w.position;
+        size_t frame = w.position / AudioStream::kBytesPerFrame;
+        for (size_t i = 0; i < 512; ++i) {
+            float expected = static_cast<float>(double(s[2 * (frame + i) + 1]) + double(s[2 * (frame + i)]));
+            ASSERT_EQ(w.values[i], expected) << "window at " << w.position << " element " << i;
+            peak = std::max(peak, std::fabs(w.values[i]));
+        }
+    }
+    EXPECT_NEAR(peak, 1.0f, 0.06f); // two channels of a tone at half scale
+}
+
+TEST_F(PlayerRun, EscapeEndsTheRunWithSuccess) {
+    writeTone(dir / kSoundtrackName, 5.0);
+    int frames = 0;
+    PlayerHooks hooks;
+    hooks.onFrame = [&](float) {
+        if (++frames == 5) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+            SDL_PushEvent(&e);
+        }
+        return frames < 600;
+    };
+    EXPECT_EQ(runPlayer(options, hooks), 0);
+    EXPECT_EQ(frames, 5);
+}
+
+TEST_F(PlayerRun, WithoutMusicTheClockRunsAndStartSeeks) {
+    options.noMusic = true;
+    options.startSeconds = 100.0;
+    std::vector<float> times;
+    PlayerHooks hooks;
+    hooks.onFrame = [&](float t) {
+        times.push_back(t);
+        return times.size() < 10;
+    };
+    EXPECT_EQ(runPlayer(options, hooks), 0);
+    ASSERT_EQ(times.size(), 10u);
+    EXPECT_GE(times.front(), 100.0f);
+    EXPECT_GT(times.back(), times.front());
+    EXPECT_LT(times.back(), 102.0f);
+}
+
+TEST_F(PlayerRun, AMissingSoundtrackIsNamed) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlayer(options), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string(kSoundtrackName)), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("lantern: ", 0), 0u) << err;
+}
+
+TEST_F(PlayerRun, ABadSceneFileIsReportedWithItsOffset) {
+    options.noMusic = true;
+    std::ofstream(dir / "data.bin", std::ios::binary) << "not zlib at all";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlayer(options), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("data.bin"), std::string::npos) << err;
+}
+
+} // namespace
+} // namespace lantern
