@@ -41,6 +41,12 @@ void Gradient::compute() {
         rampClear[k] = ramp[k] & 0x00FFFFFFu;
     }
     const bool clearOutside = m == 0 || m == 1;
+    // Without a background every colour goes over (0, 0, 0, 0): table that too.
+    uint32_t rampOver[256], rampClearOver[256];
+    for (int k = 0; k < 256; ++k) {
+        rampOver[k] = blendOver(ramp[k], 0u, 256);
+        rampClearOver[k] = blendOver(rampClear[k], 0u, 256);
+    }
 
     forEachRowBand(h, w, [&](int32_t first, int32_t endRow) {
         for (int32_t y = first; y < endRow; ++y) {
@@ -60,8 +66,11 @@ void Gradient::compute() {
                     outside = n < 0 || n > 255;
                     if (m == 1) k = k <= 127 ? 255 - 2 * k : 255 - 2 * (255 - k);
                 }
-                const uint32_t p = outside && clearOutside ? rampClear[k] : ramp[k];
-                dst[x] = blendOver(p, bg ? bg[x] : 0u, 256);
+                const bool clear = outside && clearOutside;
+                if (bg)
+                    dst[x] = blendOver(clear ? rampClear[k] : ramp[k], bg[x], 256);
+                else
+                    dst[x] = clear ? rampClearOver[k] : rampOver[k];
             }
         }
     });

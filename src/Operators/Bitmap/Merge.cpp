@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Operators/Bitmap/PixelMath.h"
 #include "Operators/Bitmap/RowParallel.h"
 
@@ -17,20 +21,9 @@ namespace {
 constexpr int kColorFunctions = 15;
 constexpr int kAlphaFunctions = 7;
 
-// Exact x / d for 0 <= x <= 65025 and 1 <= d <= 255 by a multiply and a
-// shift (the normal function divides by the result weight on every pixel).
-struct Reciprocals {
-    uint64_t m[256];
-    Reciprocals() {
-        m[0] = 0;
-        for (uint64_t d = 1; d < 256; ++d) m[d] = (uint64_t(1) << 32) / d + 1;
-    }
-};
-const Reciprocals kReciprocals;
-
 inline int32_t divide(int32_t x, int32_t d) {
     if (d >= 1 && d <= 255 && x >= 0 && x <= 65025)
-        return static_cast<int32_t>((static_cast<uint64_t>(x) * kReciprocals.m[d]) >> 32);
+        return static_cast<int32_t>(divideSmall(static_cast<uint32_t>(x), static_cast<uint32_t>(d)));
     return safeDiv(x, d);
 }
 
@@ -133,8 +126,87 @@ struct Region {
     int32_t x0, x1, y0, y1, lx, ly;
 };
 
+// The normal function under alpha rule 0, the common "layer over base":
+// there Wr >= Wl, so beta stays in 0..255 and every term is a non-negative
+// value below 65536; unsigned arithmetic gives the same quotients, and
+// beta x y x 255 / 65025 is beta x y / 255 (65025 = 255 x 255).
+inline uint32_t normalOver(uint32_t a, uint32_t b, Context& ctx) {
+    const uint32_t aa = alphaOf(a), ba = alphaOf(b);
+    const uint32_t wr = 255 - ((255 - ba) * (255 - aa) >> 8);
+    const uint32_t beta = wr == 0 ? 0 : divideSmall(ba * 255, wr);
+    const uint32_t keepBase = 255 - beta, keepLayer = 255 - ba;
+    uint32_t out = wr << 24;
+    for (int c = 0; c < 24; c += 8) {
+        const uint32_t x = (a >> c) & 0xFF, y = (b >> c) & 0xFF;
+        const uint32_t f = keepBase * x / 255 + beta * y / 255;
+        out |= (((ba * f) >> 8) + ((keepLayer * x) >> 8)) << c;
+    }
+    ctx.w.result = static_cast<int32_t>(wr);
+    ctx.w.layer = static_cast<int32_t>(ba);
+    return out;
+}
+
+#if defined(__SSE2__)
+// normalOver for eight pixels at once in 16-bit lanes (every product is at
+// most 65025). floor(v / 255) = (v + 1 + (v >> 8)) >> 8 for v <= 65025.
+inline __m128i div255(__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+}
+// Channel at bit shift s of eight pixels as 16-bit lanes.
+inline __m128i channelPlane(__m128i p0, __m128i p1, int s) {
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i lo = _mm_and_si128(_mm_srl_epi32(p0, _mm_cvtsi32_si128(s)), mask);
+    const __m128i hi = _mm_and_si128(_mm_srl_epi32(p1, _mm_cvtsi32_si128(s)), mask);
+    return _mm_packs_epi32(lo, hi);
+}
+void normalOver8(uint32_t* dst, const uint32_t* src) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i aa = channelPlane(a0, a1, 24), ba = channelPlane(b0, b1, 24);
+    const __m128i keepLayer = _mm_sub_epi16(full, ba);
+    const __m128i wr = _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(keepLayer, _mm_sub_epi16(full, aa)), 8));
+    alignas(16) uint16_t wrs[8], bas[8], betas[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(wrs), wr);
+    _mm_store_si128(reinterpret_cast<__m128i*>(bas), ba);
+    for (int i = 0; i < 8; ++i)
+        betas[i] = wrs[i] == 0 ? 0 : static_cast<uint16_t>(divideSmall(bas[i] * 255u, wrs[i]));
+    const __m128i beta = _mm_load_si128(reinterpret_cast<const __m128i*>(betas));
+    const __m128i keepBase = _mm_sub_epi16(full, beta);
+    __m128i outLo = _mm_slli_epi32(_mm_unpacklo_epi16(wr, _mm_setzero_si128()), 24);
+    __m128i outHi = _mm_slli_epi32(_mm_unpackhi_epi16(wr, _mm_setzero_si128()), 24);
+    for (int c = 0; c < 3; ++c) {
+        const __m128i x = channelPlane(a0, a1, 8 * c), y = channelPlane(b0, b1, 8 * c);
+        const __m128i f = _mm_add_epi16(div255(_mm_mullo_epi16(keepBase, x)), div255(_mm_mullo_epi16(beta, y)));
+        const __m128i o = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(ba, f), 8),
+                                        _mm_srli_epi16(_mm_mullo_epi16(keepLayer, x), 8));
+        outLo = _mm_or_si128(outLo, _mm_sll_epi32(_mm_unpacklo_epi16(o, _mm_setzero_si128()), _mm_cvtsi32_si128(8 * c)));
+        outHi = _mm_or_si128(outHi, _mm_sll_epi32(_mm_unpackhi_epi16(o, _mm_setzero_si128()), _mm_cvtsi32_si128(8 * c)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), outLo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), outHi);
+}
+#endif
+
 template <int F, int A, bool Clamp>
 void blendRows(Bitmap& result, const Bitmap& layer, const Region& reg, int32_t first, int32_t end, Context& ctx) {
+    if constexpr (F == 0 && A == 0) {
+        for (int32_t y = first; y < end; ++y) {
+            uint32_t* dst = result.row(y);
+            const uint32_t* src = layer.row(y - reg.ly) - reg.lx;
+            int32_t x = reg.x0;
+#if defined(__SSE2__)
+            // The weights the row's last pixel leaves behind, from its base
+            // before blending.
+            normalOver(dst[reg.x1 - 1], src[reg.x1 - 1], ctx);
+            for (; x + 8 <= reg.x1; x += 8) normalOver8(dst + x, src + x);
+#endif
+            for (; x < reg.x1; ++x) dst[x] = normalOver(dst[x], src[x], ctx);
+        }
+        return;
+    }
     for (int32_t y = first; y < end; ++y) {
         uint32_t* dst = result.row(y);
         const uint32_t* src = layer.row(y - reg.ly);

@@ -26,7 +26,7 @@ OverWeights overWeights(int32_t pa, int32_t qa, int32_t divisor) {
     int32_t product = (255 - pa) * (255 - qa);
     int32_t t = divisor == 256 ? product >> 8 : product / divisor;
     int32_t a = 255 - t;
-    uint32_t k = a == 0 ? 0u : static_cast<uint32_t>(pa) * 255u / static_cast<uint32_t>(a);
+    uint32_t k = a == 0 ? 0u : divideSmall(static_cast<uint32_t>(pa) * 255u, static_cast<uint32_t>(a));
     return {a, k};
 }
 

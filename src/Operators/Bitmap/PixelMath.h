@@ -57,6 +57,20 @@ inline int32_t safeDiv(int32_t a, int32_t b) {
 // integers, the division truncating toward zero.
 inline int32_t toPixels(int32_t p, int32_t size) { return wrapMul(p, size) / 256; }
 
+// x / d for 0 <= x <= 65025 and 1 <= d <= 255, exactly, by a multiply and
+// a shift: with m = floor(2^32 / d) + 1 the error term x (m d - 2^32) / 2^32
+// stays below 1 / d. For the per-pixel divisions by a weight.
+struct SmallReciprocals {
+    uint64_t m[256];
+    constexpr SmallReciprocals() : m{} {
+        for (uint64_t d = 1; d < 256; ++d) m[d] = (uint64_t(1) << 32) / d + 1;
+    }
+};
+inline constexpr SmallReciprocals kSmallReciprocals{};
+inline uint32_t divideSmall(uint32_t x, uint32_t d) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(x) * kSmallReciprocals.m[d]) >> 32);
+}
+
 // Byte clamp of an int: below 0 gives 0, above 255 gives 255.
 inline uint32_t clampToByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v); }
 

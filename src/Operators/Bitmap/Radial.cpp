@@ -30,19 +30,24 @@ void Radial::compute() {
     const int32_t cx = toPixels(c[0], w), cy = toPixels(c[1], h);
     if (background && (background->width() != w || background->height() != h)) background = nullptr;
 
-    // The ramp colour of every index, all four channels.
-    uint32_t ramp[256];
+    // The colours a pixel can take: the ramp (0..255), then the outer colour
+    // with alpha 0, the inner colour with alpha 0, and the outer colour.
+    enum : int32_t { kOuterClear = 256, kInnerClear = 257, kOuterOwn = 258 };
+    uint32_t palette[259];
     for (int k = 0; k < 256; ++k) {
         uint32_t ch[4];
         for (int ci = 0; ci < 4; ++ci) {
             int32_t t = table.t[ci][k];
             ch[ci] = static_cast<uint32_t>(((255 - t) * in[ci] + t * out[ci]) >> 8);
         }
-        ramp[k] = packPixel(ch[0], ch[1], ch[2], ch[3]);
+        palette[k] = packPixel(ch[0], ch[1], ch[2], ch[3]);
     }
-    const uint32_t outerClear = packPixel(out[0], out[1], out[2], 0);
-    const uint32_t innerClear = packPixel(in[0], in[1], in[2], 0);
-    const uint32_t outerOwn = packColor(out);
+    palette[kOuterClear] = packPixel(out[0], out[1], out[2], 0);
+    palette[kInnerClear] = packPixel(in[0], in[1], in[2], 0);
+    palette[kOuterOwn] = packColor(out);
+    // Without a background every colour goes over (0, 0, 0, 0): table that too.
+    uint32_t overNothing[259];
+    for (int i = 0; i < 259; ++i) overNothing[i] = blendOver(palette[i], 0u, 255);
     const double rd = r;
 
     forEachRowBand(h, w, [&](int32_t first, int32_t end) {
@@ -55,29 +60,29 @@ void Radial::compute() {
                 const int32_t sum = wrapAdd(wrapMul(dx, dx), wrapMul(dy, dy));
                 const float d = static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(sum))));
                 const bool inside = d <= r;
-                uint32_t p = outerClear;
+                int32_t p = kOuterClear;
                 switch (m) {
                 case 0:
-                    if (inside) p = ramp[truncToInt(d * 255.0 / rd) & 255];
+                    if (inside) p = truncToInt(d * 255.0 / rd) & 255;
                     break;
                 case 1:
                     if (inside) {
-                        p = innerClear;
+                        p = kInnerClear;
                     } else {
                         float e = static_cast<float>(static_cast<double>(d) - rd);
                         if (e > r) e = r;
-                        p = ramp[truncToInt(e * 255.0 / rd) & 255];
+                        p = truncToInt(e * 255.0 / rd) & 255;
                     }
                     break;
-                case 2: p = inside ? ramp[truncToInt(d * 255.0 / rd) & 255] : outerOwn; break;
+                case 2: p = inside ? truncToInt(d * 255.0 / rd) & 255 : kOuterOwn; break;
                 case 3:
-                    p = inside ? ramp[truncToInt(d * 255.0 / rd) & 255] : ramp[mirrored(truncToInt(d * 255.0 / rd))];
+                    p = inside ? truncToInt(d * 255.0 / rd) & 255 : mirrored(truncToInt(d * 255.0 / rd));
                     break;
                 default:
-                    if (!inside) p = ramp[mirrored(truncToInt(d * 255.0 / rd))];
+                    if (!inside) p = mirrored(truncToInt(d * 255.0 / rd));
                     break;
                 }
-                dst[x] = blendOver(p, bg ? bg[x] : 0u, 255);
+                dst[x] = bg ? blendOver(palette[p], bg[x], 255) : overNothing[p];
             }
         }
     });

@@ -24,16 +24,23 @@ protected:
 };
 
 // The bilinear sample of the 16.16 filters: p00, p10 on the top row, p01,
-// p11 below, fx and fy the 16-bit fractions.
+// p11 below, fx and fy the 16-bit fractions. Per channel:
+//   top = (p00 (65536 - fx) + p10 fx) >> 16, bottom likewise,
+//   out = (top (65536 - fy) + bottom fy) >> 16.
+// Two channels share a 64-bit word, 32 bits apart: every product is below
+// 2^24, so the lanes never carry into each other.
+inline uint64_t spreadEven(uint32_t p) { return (p & 0xFFu) | (uint64_t(p >> 16 & 0xFFu) << 32); }
+inline uint64_t spreadOdd(uint32_t p) { return (p >> 8 & 0xFFu) | (uint64_t(p >> 24) << 32); }
+inline uint64_t lerpLanes(uint64_t a, uint64_t b, uint64_t f) {
+    return ((a * (65536 - f) + b * f) >> 16) & 0x000000FF000000FFull;
+}
 inline uint32_t bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
-    uint32_t out = 0;
-    for (int c = 0; c < 32; c += 8) {
-        const uint32_t a = (p00 >> c) & 0xFF, b = (p10 >> c) & 0xFF, d = (p01 >> c) & 0xFF, e = (p11 >> c) & 0xFF;
-        const uint32_t top = (a * (65536 - fx) + b * fx) >> 16;
-        const uint32_t bottom = (d * (65536 - fx) + e * fx) >> 16;
-        out |= (((top * (65536 - fy) + bottom * fy) >> 16) & 0xFF) << c;
-    }
-    return out;
+    const uint64_t even = lerpLanes(lerpLanes(spreadEven(p00), spreadEven(p10), fx),
+                                    lerpLanes(spreadEven(p01), spreadEven(p11), fx), fy);
+    const uint64_t odd = lerpLanes(lerpLanes(spreadOdd(p00), spreadOdd(p10), fx),
+                                   lerpLanes(spreadOdd(p01), spreadOdd(p11), fx), fy);
+    return static_cast<uint32_t>(even) | static_cast<uint32_t>(even >> 32) << 16 | static_cast<uint32_t>(odd) << 8 |
+           static_cast<uint32_t>(odd >> 32) << 24;
 }
 
 } // namespace lantern

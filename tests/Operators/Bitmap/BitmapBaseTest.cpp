@@ -159,6 +159,11 @@ TEST(BlendOver, TableMatchesFunctionForEveryAlphaPair) {
         }
 }
 
+TEST(PixelMath, SmallDivisionIsExactOverItsRange) {
+    for (uint32_t d = 1; d < 256; ++d)
+        for (uint32_t x = 0; x <= 65025; ++x) ASSERT_EQ(divideSmall(x, d), x / d) << x << " / " << d;
+}
+
 TEST(PixelMath, TruncationOfValuesWithoutAnInt) {
     EXPECT_EQ(truncToInt(-2.7), -2);
     EXPECT_EQ(truncToInt(2.7), 2);

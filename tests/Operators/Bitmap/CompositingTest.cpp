@@ -308,6 +308,22 @@ TEST(Transform2D, NonPowerOfTwoSizesStayInside) {
     EXPECT_EQ(out.height(), 17);
 }
 
+TEST(Transform2D, BilinearMatchesChannelByChannelRule) {
+    uint32_t s = 99;
+    auto next = [&] { return s = s * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t p[4] = {next(), next(), next(), next()};
+        const uint32_t fx = next() >> 16, fy = (i % 7 == 0) ? 0 : next() >> 16;
+        uint32_t want = 0;
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t a = channelOf(p[0], c), b = channelOf(p[1], c), d = channelOf(p[2], c), e = channelOf(p[3], c);
+            const uint32_t top = (a * (65536 - fx) + b * fx) >> 16, bottom = (d * (65536 - fx) + e * fx) >> 16;
+            want |= ((top * (65536 - fy) + bottom * fy) >> 16) << (8 * c);
+        }
+        ASSERT_EQ(bilinear(p[0], p[1], p[2], p[3], fx, fy), want) << i;
+    }
+}
+
 TEST(Transform2D, BilinearHalfWay) {
     EXPECT_EQ(bilinear(rgba(0, 0, 0, 0), rgba(200, 100, 0, 255), rgba(0, 0, 0, 0), rgba(200, 100, 0, 255), 32768, 0),
               rgba(100, 50, 0, 127));
