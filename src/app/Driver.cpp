@@ -14,6 +14,7 @@
 #include "app/Frame.h"
 #include "app/SceneInput.h"
 #include "app/SetupDialog.h"
+#include "authoring/SceneCompiler.h"
 #include "core/KeyBind.h"
 #include "glsl/GlEntryPoints.h"
 #include "platform/AudioStream.h"
@@ -205,9 +206,15 @@ bool Player::load() {
     };
     std::string path = options_.dataPath;
     try {
-        SceneInput input = readSceneInput(path);
-        path = input.path;
-        demo_ = loadDemo(input.compressed, load);
+        if (isSceneTextPath(path)) {
+            // Scene text is compiled in memory: a quick look without a
+            // separate compile step.
+            demo_ = loadDemo(compileSceneFile(path).dataBin(), load);
+        } else {
+            SceneInput input = readSceneInput(path);
+            path = input.path;
+            demo_ = loadDemo(input.compressed, load);
+        }
     } catch (const std::exception& e) {
         showError(describeError(path, e));
         window_.destroy();

@@ -22,7 +22,7 @@ constexpr float kEndSeconds = 231.0f;
 DisplaySettings defaultDisplaySettings();
 
 struct PlayOptions {
-    std::string dataPath = "data.bin"; // a data.bin or a folder holding one
+    std::string dataPath = "data.bin"; // a data.bin, a folder holding one, or scene text
     std::string musicPath;             // empty: the soundtrack beside the data file
     bool noMusic = false;              // run on the performance counter alone
     bool showDialog = true;

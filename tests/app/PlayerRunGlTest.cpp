@@ -13,6 +13,7 @@
 #include "Operators/Array/ArrayOperator.h"
 #include "X11Video.h"
 #include "app/Driver.h"
+#include "app/PlayCommand.h"
 #include "platform/AudioStream.h"
 #include "scenefile/SceneFormat.h"
 
@@ -158,6 +159,36 @@ TEST_F(PlayerRun, WithoutMusicTheClockRunsAndStartSeeks) {
     EXPECT_LT(times.back(), 102.0f);
 }
 
+TEST_F(PlayerRun, PlaysSceneTextDirectly) {
+    std::ofstream(dir / "scene.yaml") << R"(operators:
+  - type: FloatOperator
+    name: value
+  - type: ArrayConstant
+    name: samples
+settings:
+  samples: value
+  aspectRatio: value
+  msLinear: value
+  quality: value
+  vertexTextures: value
+  audioTarget: samples
+)";
+    options.dataPath = (dir / "scene.yaml").string();
+    options.noMusic = true;
+    int frames = 0;
+    PlayerHooks hooks;
+    hooks.onFrame = [&](float) { return ++frames < 3; };
+    EXPECT_EQ(runPlayer(options, hooks), 0);
+    EXPECT_EQ(frames, 3);
+
+    // A mistake in the text is reported with its place.
+    std::ofstream(dir / "scene.yaml") << "operators:\n  - type: NoSuchType\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlayer(options), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("scene.yaml"), std::string::npos) << err;
+}
+
 TEST_F(PlayerRun, AMissingSoundtrackIsNamed) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(runPlayer(options), 1);
@@ -173,6 +204,16 @@ TEST_F(PlayerRun, ABadSceneFileIsReportedWithItsOffset) {
     EXPECT_EQ(runPlayer(options), 1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("data.bin"), std::string::npos) << err;
+}
+
+TEST(PlayWithoutDisplay, SaysSoAndPointsToRender) {
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlayCommand({"--no-dialog", "--no-music", "/nonexistent/data.bin"}), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("lantern render"), std::string::npos) << err;
+    SDL_Quit();
 }
 
 } // namespace
