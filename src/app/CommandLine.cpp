@@ -5,6 +5,7 @@
 
 #include "app/EvalCommand.h"
 #include "app/InfoCommand.h"
+#include "app/PlayCommand.h"
 #include "authoring/AuthoringCommands.h"
 
 #ifndef LANTERN_VERSION
@@ -18,6 +19,7 @@ namespace {
 const Command kCommands[] = {
     {"info", "validate a data.bin and print a summary", runInfoCommand},
     {"eval", "print or write the output of one operator at a time", runEvalCommand},
+    {"play", "play a demo in a window with its soundtrack", runPlayCommand},
     {"compile", "turn scene text (YAML) into a data.bin", runCompileCommand},
     {"decompile", "turn a data.bin into scene text that compiles back to it", runDecompileCommand},
 };
@@ -33,10 +35,7 @@ void printUsage(std::FILE* out) {
 void printError(const std::string& message) { std::fprintf(stderr, "lantern: %s\n", message.c_str()); }
 
 int runCommandLine(int argc, char** argv) {
-    if (argc < 2) {
-        printUsage(stderr);
-        return kExitUsage;
-    }
+    if (argc < 2) return runDefaultPlayer();
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 || std::strcmp(first, "help") == 0) {
         printUsage(stdout);

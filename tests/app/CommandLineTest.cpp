@@ -87,7 +87,6 @@ TEST(CommandLine, ExitStatusesAndMessages) {
     } cases[] = {
         {{"--version"}, 0, nullptr},
         {{"--help"}, 0, nullptr},
-        {{}, 2, nullptr},
         {{"frobnicate"}, 2, "not a lantern command"},
         {{"info"}, 2, nullptr},
         {{"eval", path}, 2, nullptr},
