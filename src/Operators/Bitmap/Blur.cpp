@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Operators/Bitmap/PixelMath.h"
 #include "Operators/Bitmap/RowParallel.h"
 #include "math/Scalar.h"
@@ -90,8 +94,40 @@ void buildScalesExact(Pass& pass, int32_t amplification, int64_t fullWeight) {
 // v(p+1 .. p+r+1) and L(p) the sum of v(p-r .. p), both sliding likewise.
 // v(q) is the pixel a tap at q reads, 0 for a skipped tap.
 
+// The box pass along a row where every tap of the window and of the next
+// step is inside (or wraps with the mask) and the sums go through the table:
+// no checks per pixel.
+inline void boxRun(const uint8_t* s, uint8_t* o, int32_t from, int32_t to, int32_t r, int32_t mask, bool wrap,
+                   const uint8_t* lut, int32_t* t) {
+    int32_t t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+    for (int32_t p = from; p < to; ++p) {
+        o[4 * p] = lut[t0];
+        o[4 * p + 1] = lut[t1];
+        o[4 * p + 2] = lut[t2];
+        o[4 * p + 3] = lut[t3];
+        const int32_t in = wrap ? (p + r + 1) & mask : p + r + 1;
+        const int32_t out = wrap ? (p - r) & mask : p - r;
+        t0 += s[4 * in] - s[4 * out];
+        t1 += s[4 * in + 1] - s[4 * out + 1];
+        t2 += s[4 * in + 2] - s[4 * out + 2];
+        t3 += s[4 * in + 3] - s[4 * out + 3];
+    }
+    t[0] = t0, t[1] = t1, t[2] = t2, t[3] = t3;
+}
+
 void horizontalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t first, int32_t end) {
     const int32_t n = pass.n, r = pass.r;
+    // The positions whose output uses the table and whose next step reads
+    // only inside the row: [fastFrom, fastTo).
+    int32_t fastFrom = 0, fastTo = 0;
+    if (pass.shape == Shape::Box && !pass.lut.empty()) {
+        if (pass.wrap) {
+            fastTo = n;
+        } else if (n >= 2 * r + 2) {
+            fastFrom = r;
+            fastTo = n - r - 1;
+        }
+    }
     for (int32_t y = first; y < end; ++y) {
         const uint8_t* s = reinterpret_cast<const uint8_t*>(src.row(y));
         uint8_t* o = reinterpret_cast<uint8_t*>(dst.row(y));
@@ -104,6 +140,11 @@ void horizontalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t f
         if (pass.shape == Shape::Box) {
             for (int32_t d = -r; d <= r; ++d) add(t, d, 1);
             for (int32_t p = 0; p < n; ++p) {
+                if (p == fastFrom && fastTo > fastFrom) {
+                    boxRun(s, o, fastFrom, fastTo, r, n - 1, pass.wrap, pass.lut.data(), t);
+                    p = fastTo - 1;
+                    continue;
+                }
                 for (int c = 0; c < 4; ++c) o[4 * p + c] = convertExact(pass, p, t[c]);
                 add(t, p + r + 1, 1);
                 add(t, p - r, -1);
@@ -125,21 +166,48 @@ void horizontalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t f
 }
 
 // The vertical pass slides whole rows: one accumulator per byte of a row.
-void verticalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t first, int32_t end) {
+// When every sum fits the table (below 65536) the accumulators are 16-bit:
+// any wrap-around of a partial difference cancels, as the true sums stay
+// inside 0..65535.
+template <typename Acc> void addRow(Acc* a, const uint8_t* s, int32_t bytes, int32_t weight) {
+    if (weight == 1)
+        for (int32_t i = 0; i < bytes; ++i) a[i] = static_cast<Acc>(a[i] + s[i]);
+    else if (weight == -1)
+        for (int32_t i = 0; i < bytes; ++i) a[i] = static_cast<Acc>(a[i] - s[i]);
+    else
+        for (int32_t i = 0; i < bytes; ++i) a[i] = static_cast<Acc>(a[i] + weight * s[i]);
+}
+
+// a += in - out for a row of 16-bit accumulators.
+void slideRow(uint16_t* a, const uint8_t* in, const uint8_t* out, int32_t bytes) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 8));
+        lo = _mm_sub_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi8(e, zero)), _mm_unpacklo_epi8(l, zero));
+        hi = _mm_sub_epi16(_mm_add_epi16(hi, _mm_unpackhi_epi8(e, zero)), _mm_unpackhi_epi8(l, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i + 8), hi);
+    }
+#endif
+    for (; i < bytes; ++i) a[i] = static_cast<uint16_t>(a[i] + in[i] - out[i]);
+}
+
+template <typename Acc>
+void verticalExactWith(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t first, int32_t end) {
     const int32_t r = pass.r;
     const int32_t bytes = src.width() * 4;
-    std::vector<int32_t> t(bytes, 0), right, left;
-    auto add = [&](std::vector<int32_t>& acc, int32_t q, int32_t weight) {
-        int32_t row = pass.source(q);
-        if (row < 0) return;
-        const uint8_t* s = reinterpret_cast<const uint8_t*>(src.row(row));
-        int32_t* a = acc.data();
-        if (weight == 1)
-            for (int32_t i = 0; i < bytes; ++i) a[i] += s[i];
-        else if (weight == -1)
-            for (int32_t i = 0; i < bytes; ++i) a[i] -= s[i];
-        else
-            for (int32_t i = 0; i < bytes; ++i) a[i] += weight * s[i];
+    std::vector<Acc> t(bytes, 0), right, left;
+    auto rowAt = [&](int32_t q) -> const uint8_t* {
+        const int32_t row = pass.source(q);
+        return row < 0 ? nullptr : reinterpret_cast<const uint8_t*>(src.row(row));
+    };
+    auto add = [&](std::vector<Acc>& acc, int32_t q, int32_t weight) {
+        if (const uint8_t* s = rowAt(q)) addRow(acc.data(), s, bytes, weight);
     };
     auto emit = [&](int32_t y) {
         uint8_t* o = reinterpret_cast<uint8_t*>(dst.row(y));
@@ -148,7 +216,7 @@ void verticalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t fir
             for (int32_t i = 0; i < bytes; ++i) o[i] = lut[t[i]];
         } else {
             const float sc = pass.scale[y];
-            for (int32_t i = 0; i < bytes; ++i) o[i] = convert(t[i], sc);
+            for (int32_t i = 0; i < bytes; ++i) o[i] = convert(static_cast<int32_t>(t[i]), sc);
         }
     };
     if (pass.shape == Shape::Box) {
@@ -156,8 +224,16 @@ void verticalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t fir
         for (int32_t y = first; y < end; ++y) {
             emit(y);
             if (y + 1 == end) break;
-            add(t, y + r + 1, 1);
-            add(t, y - r, -1);
+            const uint8_t* in = rowAt(y + r + 1);
+            const uint8_t* out = rowAt(y - r);
+            if constexpr (sizeof(Acc) == 2) {
+                if (in && out) {
+                    slideRow(t.data(), in, out, bytes);
+                    continue;
+                }
+            }
+            if (in) addRow(t.data(), in, bytes, 1);
+            if (out) addRow(t.data(), out, bytes, -1);
         }
         return;
     }
@@ -169,12 +245,19 @@ void verticalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t fir
     for (int32_t y = first; y < end; ++y) {
         emit(y);
         if (y + 1 == end) break;
-        for (int32_t i = 0; i < bytes; ++i) t[i] += right[i] - left[i];
+        for (int32_t i = 0; i < bytes; ++i) t[i] = static_cast<Acc>(t[i] + right[i] - left[i]);
         add(right, y + r + 2, 1);
         add(right, y + 1, -1);
         add(left, y + 1, 1);
         add(left, y - r, -1);
     }
+}
+
+void verticalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t first, int32_t end) {
+    if (!pass.lut.empty())
+        verticalExactWith<uint16_t>(pass, src, dst, first, end);
+    else
+        verticalExactWith<int32_t>(pass, src, dst, first, end);
 }
 
 // --- float taps in order (gaussian, or integer sums too large to be exact) ---

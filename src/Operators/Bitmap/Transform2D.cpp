@@ -1,5 +1,6 @@
 #include "Operators/Bitmap/Transform2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Operators/Bitmap/PixelMath.h"
@@ -44,32 +45,37 @@ void Transform2D::compute() {
     const int32_t maskU = spanU - 1, maskV = spanV - 1;
     const double c_ = cs, s_ = sn;
 
+    // Square blocks of output: a rotated or zoomed row wanders across the
+    // source, and a block keeps the source it reads in cache.
+    constexpr int32_t kBlock = 32;
     forEachRowBand(h, w, [&](int32_t first, int32_t end) {
-        for (int32_t y = first; y < end; ++y) {
-            const double v = static_cast<double>(wrapSub(y, cy));
-            const double vs = v * s_, vc = v * c_;
-            uint32_t* out = bitmap_.row(y);
-            for (int32_t x = 0; x < w; ++x) {
-                const double u = static_cast<double>(wrapSub(x, cx));
-                // The rotated offsets are stored as floats, then scaled to 16.16.
-                const float ru = static_cast<float>(u * c_ - vs);
-                const float rv = static_cast<float>(u * s_ + vc);
-                int32_t U = wrapAdd(baseU, truncToInt(65536.0 * ru * zx));
-                int32_t V = wrapAdd(baseV, truncToInt(65536.0 * rv * zy));
-                if (U < 0) U = wrapAdd(U, spanU);
-                if (V < 0) V = wrapAdd(V, spanV);
-                U &= maskU;
-                V &= maskV;
-                const int32_t ix = U >> 16, iy = V >> 16;
-                uint32_t fx = static_cast<uint32_t>(U & 0xFFFF), fy = static_cast<uint32_t>(V & 0xFFFF);
-                if (ix == inW - 1) fx = 0;
-                if (iy == inH - 1) fy = 0;
-                const int32_t ix1 = (ix + 1) & (inW - 1), iy1 = (iy + 1) & (inH - 1);
-                const uint32_t* r0 = source->row(iy);
-                const uint32_t* r1 = source->row(iy1);
-                out[x] = bilinear(r0[ix], r0[ix1], r1[ix], r1[ix1], fx, fy);
-            }
-        }
+        for (int32_t by = first; by < end; by += kBlock)
+            for (int32_t bx = 0; bx < w; bx += kBlock)
+                for (int32_t y = by; y < std::min(by + kBlock, end); ++y) {
+                    const double v = static_cast<double>(wrapSub(y, cy));
+                    const double vs = v * s_, vc = v * c_;
+                    uint32_t* out = bitmap_.row(y);
+                    for (int32_t x = bx; x < std::min(bx + kBlock, w); ++x) {
+                        const double u = static_cast<double>(wrapSub(x, cx));
+                        // The rotated offsets are stored as floats, then scaled to 16.16.
+                        const float ru = static_cast<float>(u * c_ - vs);
+                        const float rv = static_cast<float>(u * s_ + vc);
+                        int32_t U = wrapAdd(baseU, truncToInt(65536.0 * ru * zx));
+                        int32_t V = wrapAdd(baseV, truncToInt(65536.0 * rv * zy));
+                        if (U < 0) U = wrapAdd(U, spanU);
+                        if (V < 0) V = wrapAdd(V, spanV);
+                        U &= maskU;
+                        V &= maskV;
+                        const int32_t ix = U >> 16, iy = V >> 16;
+                        uint32_t fx = static_cast<uint32_t>(U & 0xFFFF), fy = static_cast<uint32_t>(V & 0xFFFF);
+                        if (ix == inW - 1) fx = 0;
+                        if (iy == inH - 1) fy = 0;
+                        const int32_t ix1 = (ix + 1) & (inW - 1), iy1 = (iy + 1) & (inH - 1);
+                        const uint32_t* r0 = source->row(iy);
+                        const uint32_t* r1 = source->row(iy1);
+                        out[x] = bilinear(r0[ix], r0[ix1], r1[ix], r1[ix1], fx, fy);
+                    }
+                }
     });
 }
 

@@ -5,6 +5,10 @@
 // still stays inside the image.
 
 #include "Operators/Bitmap/BitmapOperator.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "core/CompositeOperators.h"
 
 namespace lantern {
@@ -34,7 +38,7 @@ inline uint64_t spreadOdd(uint32_t p) { return (p >> 8 & 0xFFu) | (uint64_t(p >>
 inline uint64_t lerpLanes(uint64_t a, uint64_t b, uint64_t f) {
     return ((a * (65536 - f) + b * f) >> 16) & 0x000000FF000000FFull;
 }
-inline uint32_t bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+inline uint32_t bilinearPaired(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
     const uint64_t even = lerpLanes(lerpLanes(spreadEven(p00), spreadEven(p10), fx),
                                     lerpLanes(spreadEven(p01), spreadEven(p11), fx), fy);
     const uint64_t odd = lerpLanes(lerpLanes(spreadOdd(p00), spreadOdd(p10), fx),
@@ -42,5 +46,36 @@ inline uint32_t bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
     return static_cast<uint32_t>(even) | static_cast<uint32_t>(even >> 32) << 16 | static_cast<uint32_t>(odd) << 8 |
            static_cast<uint32_t>(odd >> 32) << 24;
 }
+
+#if defined(__SSE2__)
+// The same in four float lanes, one per channel. (a (65536 - f) + b f) >> 16
+// is a + floor((b - a) f / 65536); (b - a) f is below 2^24 in magnitude, so
+// every float step is exact.
+inline __m128 channelsToFloat(uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    return _mm_cvtepi32_ps(v);
+}
+inline __m128 floorExact(__m128 v) {
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    return _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, v), _mm_set1_ps(1.0f)));
+}
+inline __m128 lerpFloor(__m128 a, __m128 b, __m128 f) {
+    return _mm_add_ps(a, floorExact(_mm_mul_ps(_mm_sub_ps(b, a), f)));
+}
+inline uint32_t bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+    const __m128 wx = _mm_set1_ps(static_cast<float>(fx) * (1.0f / 65536.0f));
+    const __m128 wy = _mm_set1_ps(static_cast<float>(fy) * (1.0f / 65536.0f));
+    const __m128 top = lerpFloor(channelsToFloat(p00), channelsToFloat(p10), wx);
+    const __m128 bottom = lerpFloor(channelsToFloat(p01), channelsToFloat(p11), wx);
+    const __m128i out = _mm_cvttps_epi32(lerpFloor(top, bottom, wy));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(out, out), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+}
+#else
+inline uint32_t bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+    return bilinearPaired(p00, p10, p01, p11, fx, fy);
+}
+#endif
 
 } // namespace lantern

@@ -313,7 +313,7 @@ TEST(Transform2D, BilinearMatchesChannelByChannelRule) {
     auto next = [&] { return s = s * 1664525u + 1013904223u; };
     for (int i = 0; i < 200000; ++i) {
         const uint32_t p[4] = {next(), next(), next(), next()};
-        const uint32_t fx = next() >> 16, fy = (i % 7 == 0) ? 0 : next() >> 16;
+        const uint32_t fx = i % 11 == 0 ? 65535 : next() >> 16, fy = (i % 7 == 0) ? 0 : next() >> 16;
         uint32_t want = 0;
         for (int c = 0; c < 4; ++c) {
             const uint32_t a = channelOf(p[0], c), b = channelOf(p[1], c), d = channelOf(p[2], c), e = channelOf(p[3], c);
@@ -321,6 +321,7 @@ TEST(Transform2D, BilinearMatchesChannelByChannelRule) {
             want |= ((top * (65536 - fy) + bottom * fy) >> 16) << (8 * c);
         }
         ASSERT_EQ(bilinear(p[0], p[1], p[2], p[3], fx, fy), want) << i;
+        ASSERT_EQ(bilinearPaired(p[0], p[1], p[2], p[3], fx, fy), want) << i;
     }
 }
 

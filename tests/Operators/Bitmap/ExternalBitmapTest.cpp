@@ -199,3 +199,35 @@ TEST(PngCodec, EncodeDecodeRoundTrip) {
     EXPECT_EQ(checksum(back), checksum(b));
     EXPECT_TRUE(encodePng(Bitmap()).empty());
 }
+
+// Damaged streams of every kind: each either decodes or is a BadImage, and
+// the bitmap is either the whole new image or the untouched red one.
+TEST(ExternalBitmap, RandomDamageNeverCrashes) {
+    const std::vector<std::string> names = {"png/rgb64x32.png", "png/pngsuite/basn6a08.png",
+                                            "png/pngsuite/ibasn2c08.png", "png/pngsuite/basn3p08.png"};
+    uint32_t s = 12345;
+    auto next = [&] { return s = s * 1664525u + 1013904223u; };
+    int rejected = 0;
+    for (const auto& name : names) {
+        const auto original = readFile(dataPath(name));
+        ASSERT_FALSE(original.empty()) << name;
+        for (int round = 0; round < 150; ++round) {
+            auto png = original;
+            const int flips = 1 + static_cast<int>(next() % 4);
+            for (int f = 0; f < flips; ++f) png[8 + next() % (png.size() - 8)] ^= static_cast<uint8_t>(1 + next() % 255);
+            if (round % 5 == 0) png.resize(8 + next() % (png.size() - 8));
+            ExternalBitmap op;
+            ByteReader reader(png);
+            try {
+                op.readParameters(reader);
+                EXPECT_LE(reader.offset(), png.size());
+            } catch (const FormatError& e) {
+                ++rejected;
+                EXPECT_EQ(e.code(), ErrorCode::BadImage);
+                EXPECT_EQ(op.getBitmap().width(), 512);
+                EXPECT_EQ(op.getBitmap().at(1, 1), kRed);
+            }
+        }
+    }
+    EXPECT_GT(rejected, 300);
+}
