@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -98,8 +99,7 @@ private:
         if (w[0] == "v") {
             mesh_.positions.push_back(numbers<3>(w, 3));
         } else if (w[0] == "vn") {
-            // Face normals made for corners without one are appended later,
-            // so file normals keep their indices only while none is made.
+            // File normals keep their indices; made face normals go after them.
             normalsFromFile_.push_back(numbers<3>(w, 3));
             ++objNormals_;
         } else if (w[0] == "vt") {
@@ -114,17 +114,11 @@ private:
         if (n != 3 && n != 4) fail(line_, "a face needs 3 or 4 corners, found " + std::to_string(n));
         std::vector<Corner> corners;
         for (size_t k = 1; k < w.size(); ++k) corners.push_back(corner(w[k]));
-        int32_t faceNormal = -1;
+        std::optional<int32_t> faceNormal; // made once, for the corners that need it
         std::vector<int32_t> face;
         for (Corner c : corners) {
-            int32_t normal;
-            if (c.normal >= 0) {
-                normal = c.normal;
-            } else {
-                if (faceNormal < 0) faceNormal = addFaceNormal(corners);
-                normal = faceNormal;
-            }
-            face.push_back(recordCorner(c.position, c.uv, normal));
+            if (c.normal < 0 && !faceNormal) faceNormal = addFaceNormal(corners);
+            face.push_back(recordCorner(c.position, c.uv, c.normal >= 0 ? c.normal : *faceNormal));
         }
         mesh_.faces.push_back(std::move(face));
     }
