@@ -1,5 +1,6 @@
 // The player's window, keys and setup dialog in a real X window system
-// (Xvfb), with input sent through XTEST. Skipped without an X display.
+// (a private Xvfb), with input sent through XTEST. Skipped when neither
+// Xvfb nor a display is available.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <memory>
 
 #include "XInput.h"
 #include "app/SetupDialog.h"
@@ -22,7 +24,8 @@ protected:
         std::string why;
         if (!test::startX11Video(why)) GTEST_SKIP() << why;
         started = true;
-        if (!input.ok()) GTEST_SKIP() << "no XTEST";
+        input = std::make_unique<test::XInput>();
+        if (!input->ok()) GTEST_SKIP() << "no XTEST";
     }
     void TearDown() override {
         window.destroy();
@@ -38,7 +41,7 @@ protected:
         s.fullScreen = false;
         ASSERT_TRUE(window.create(s, {{4, 2}, false, true})) << window.error;
         window.pumpMessages();
-        input.pointAt(window.handle(), w / 2, h / 2);
+        input->pointAt(window.handle(), w / 2, h / 2);
         pumpUntil([] { return false; }, 0.1);
     }
 
@@ -54,7 +57,7 @@ protected:
     }
 
     bool started = false;
-    test::XInput input;
+    std::unique_ptr<test::XInput> input;
     DemoWindow window;
 };
 
@@ -73,21 +76,21 @@ TEST_F(PlayerWindow, ClientAreaIsTheChosenSize) {
 
 TEST_F(PlayerWindow, ArrowsAccumulateSeeksAndEscapeQuits) {
     open(320, 240);
-    for (int i = 0; i < 3; ++i) input.tap(XK_Right);
+    for (int i = 0; i < 3; ++i) input->tap(XK_Right);
     ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 3; }, 2.0)) << window.pendingSeekSeconds();
     EXPECT_EQ(window.takeSeekSeconds(), 3);
     EXPECT_EQ(window.takeSeekSeconds(), 0); // consumed once
 
     // Left and Right between two frames cancel out.
-    input.tap(XK_Left);
-    input.tap(XK_Right);
-    input.tap(XK_Left);
+    input->tap(XK_Left);
+    input->tap(XK_Right);
+    input->tap(XK_Left);
     ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == -1; }, 2.0));
-    input.tap(XK_Right);
+    input->tap(XK_Right);
     ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 0; }, 2.0));
     EXPECT_FALSE(window.quitRequested());
 
-    input.tap(XK_Escape);
+    input->tap(XK_Escape);
     EXPECT_TRUE(pumpUntil([&] { return window.quitRequested(); }, 2.0));
 }
 
@@ -111,25 +114,25 @@ TEST_F(PlayerWindow, TypedKeysReachKeyBinds) {
     bind(toggle, "t", 2);
     bind(shifted, "H", 3);
 
-    input.key(XK_h, true);
+    input->key(XK_h, true);
     ASSERT_TRUE(pumpUntil([&] { return hold.currentValue() == 1.0f; }, 2.0));
     EXPECT_EQ(shifted.currentValue(), 0.0f); // 'h' is not 'H'
-    input.key(XK_h, false);
+    input->key(XK_h, false);
     ASSERT_TRUE(pumpUntil([&] { return hold.currentValue() == 0.0f; }, 2.0));
 
-    input.key(XK_Shift_L, true);
-    input.tap(XK_h);
-    input.key(XK_Shift_L, false);
+    input->key(XK_Shift_L, true);
+    input->tap(XK_h);
+    input->key(XK_Shift_L, false);
     EXPECT_TRUE(pumpUntil([&] { return shifted.currentValue() == 0.0f && hold.currentValue() == 0.0f; }, 0.2));
 
     // A pulse: 1 at the press, back to 0 by the timer checked while pumping.
-    input.tap(XK_p);
+    input->tap(XK_p);
     ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 1.0f; }, 2.0));
     double pressed = now();
     ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 0.0f; }, 2.0));
     EXPECT_GE(now() - pressed, 0.05);
 
-    for (int i = 0; i < 3; ++i) input.tap(XK_t);
+    for (int i = 0; i < 3; ++i) input->tap(XK_t);
     ASSERT_TRUE(pumpUntil([&] { return toggle.currentValue() == 1.0f; }, 2.0));
     pumpUntil([] { return false; }, 0.1);
     EXPECT_EQ(toggle.currentValue(), 1.0f); // 1, 0, 1
@@ -141,10 +144,11 @@ protected:
         std::string why;
         if (!test::startX11Video(why)) GTEST_SKIP() << why;
         started = true;
-        if (!input.ok()) GTEST_SKIP() << "no XTEST";
+        input = std::make_unique<test::XInput>();
+        if (!input->ok()) GTEST_SKIP() << "no XTEST";
         ASSERT_TRUE(dialog.open()) << dialog.error;
         run(0.2);
-        input.pointAt(dialog.window(), 5, 100);
+        input->pointAt(dialog.window(), 5, 100);
         run(0.1);
     }
     void TearDown() override {
@@ -164,19 +168,19 @@ protected:
     void clickOn(const std::string& control) {
         auto it = dialog.controls().find(control);
         ASSERT_NE(it, dialog.controls().end()) << control;
-        input.pointAt(dialog.window(), int(it->second.x + it->second.w / 2), int(it->second.y + it->second.h / 2));
+        input->pointAt(dialog.window(), int(it->second.x + it->second.w / 2), int(it->second.y + it->second.h / 2));
         run(0.1);
-        input.click();
+        input->click();
         run(0.15);
     }
 
     bool started = false;
-    test::XInput input;
+    std::unique_ptr<test::XInput> input;
     SetupDialog dialog;
 };
 
 TEST_F(SetupDialogX11, EnterStartsWithTheDefaults) {
-    input.tap(XK_Return);
+    input->tap(XK_Return);
     ASSERT_EQ(run(2.0), SetupDialog::Outcome::Start);
     DisplaySettings s = dialog.model().result();
     EXPECT_EQ(s.samples, 2);
@@ -190,7 +194,7 @@ TEST_F(SetupDialogX11, EnterStartsWithTheDefaults) {
 }
 
 TEST_F(SetupDialogX11, EscapeExits) {
-    input.tap(XK_Escape);
+    input->tap(XK_Escape);
     EXPECT_EQ(run(2.0), SetupDialog::Outcome::Exit);
 }
 
