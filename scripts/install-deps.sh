@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   libfftw3-dev # tests only: reference for the audio spectrum
 )
 RUN_PACKAGES=(
-  libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  libgl1-mesa-dri libegl-mesa0 xvfb xauth libxtst6
   fonts-dejavu-core fonts-liberation2 ffmpeg lame sox
 )
 
