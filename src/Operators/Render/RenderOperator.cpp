@@ -1,20 +1,90 @@
 #include "Operators/Render/RenderOperator.h"
 
+#include <GL/gl.h>
+
+#include "Operators/Render/FboTarget.h"
+
 namespace lantern {
 
-RenderOperator::~RenderOperator() = default;
+RenderOperator::~RenderOperator() {
+    // No GL here: the pool keeps the objects and may hand them to others.
+    forgetTarget();
+}
+
+void drawFullScreenQuad() {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+}
+
+RenderOperator* renderInput(const Operator& op, int32_t i) { return op.inputAs<RenderOperator>(i); }
+
+void RenderOperator::render() {
+    const GLenum binding = textureTarget();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glDisable(GL_LIGHTING);
+    glEnable(binding);
+    glBindTexture(binding, getTexture());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawFullScreenQuad();
+
+    glBindTexture(binding, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+FboTarget* RenderOperator::ownedTarget() const { return target && target->inUse ? target : nullptr; }
+
+uint32_t RenderOperator::getTexture() {
+    FboTarget* t = ownedTarget();
+    return t ? t->colorTexture : 0;
+}
+
+uint32_t RenderOperator::getDepthTexture() {
+    if (inputs.size() > 0) {
+        auto* first = renderInput(*this, 0);
+        return first ? first->getDepthTexture() : 0;
+    }
+    FboTarget* t = ownedTarget();
+    return t ? t->depthTexture : 0;
+}
 
 Vector2Int RenderOperator::getSize() {
     if (inputs.size() > 0) {
         // A non-render first input has no size of its own to pass on.
-        if (auto* first = inputAs<RenderOperator>(0)) return first->getSize();
+        if (auto* first = renderInput(*this, 0)) return first->getSize();
         return {};
     }
     return {width, height};
 }
 
-void RenderOperator::dropRenderTarget() {
+void RenderOperator::forgetTarget() {
+    // Only a target still lent to this operator goes back: another owner
+    // may hold it by now.
+    if (target && target->owner == this) fboTargetPool().release(target);
     target = nullptr;
+}
+
+void RenderOperator::dropRenderTarget() {
+    forgetTarget();
     invalidate();
 }
 

@@ -21,22 +21,44 @@ public:
     bool isRenderable() const override { return true; }
 
     // Added operations, in their fixed order.
-    // Draws the operator's output into the currently bound framebuffer.
-    virtual void render() {}
+    // Draws the output texture as a full-screen quad, blended over what the
+    // currently bound framebuffer holds.
+    virtual void render();
     virtual void endRender() {}
     // GL texture names; 0 when there is nothing to read.
-    virtual uint32_t getTexture() { return 0; }
-    virtual uint32_t getDepthTexture() { return 0; }
+    virtual uint32_t getTexture();
+    // The first input's depth texture when there are inputs, else the own
+    // target's.
+    virtual uint32_t getDepthTexture();
     virtual FboTarget* getRenderTarget() { return target; }
     // The first input's size when there are inputs, else the own size.
     virtual Vector2Int getSize();
-    // Forgets the target (the pool keeps it) and invalidates.
+    // Forgets the target (handing it back to the pool) and invalidates.
     virtual void dropRenderTarget();
 
+    // The GL binding point of getTexture: GL_TEXTURE_2D for every render
+    // result except a one-dimensional bitmap upload.
+    virtual uint32_t textureTarget() { return 0x0DE1; /* GL_TEXTURE_2D */ }
+
 protected:
+    friend class FboTargetPool; // clears `target` when the pool goes away
+
+    // Hands the target back to the pool and forgets it.
+    void forgetTarget();
+    // The target when it exists and still belongs to this operator.
+    FboTarget* ownedTarget() const;
+
     FboTarget* target = nullptr; // owned by the pool, not by the operator
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// The one full-screen quad of every pass: (-1, -1) to (1, 1) with texture
+// coordinates (0, 0) to (1, 1).
+void drawFullScreenQuad();
+
+// Input i of op as a render operator; null when it is absent or of
+// another family.
+RenderOperator* renderInput(const Operator& op, int32_t i);
 
 } // namespace lantern

@@ -1,10 +1,16 @@
-// Render passes: targets, compositing and full-screen effects. The classes
-// arrive with the render family; until then the rows carry only their
-// schema.
+// Render passes: targets, compositing and full-screen effects. Rows whose
+// class is not built yet carry only their schema.
 //
 // Int parameters that feed GL (filters, blend factors and equations) hold
 // GL enum values unchanged.
 
+#include "Operators/Render/BitmapToRender.h"
+#include "Operators/Render/Layer2D.h"
+#include "Operators/Render/RenderMeasure.h"
+#include "Operators/Render/RenderMerge.h"
+#include "Operators/Render/RenderSub.h"
+#include "Operators/Render/RenderTarget.h"
+#include "Operators/Render/fxResize.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {
@@ -16,7 +22,7 @@ void addRenderTypes(std::vector<OperatorType>& t) {
 
     // Positioned, scaled, rotated (degrees) and tinted quad of the input with
     // free blending.
-    t.push_back({15, "Layer2D", Family::Render, {}, {},
+    t.push_back({15, "Layer2D", Family::Render, make<Layer2D>, {},
                  {{"position", K::Vector2Float},
                   {"anchor", K::Vector2Float},
                   {"scale", K::Vector2Float},
@@ -34,7 +40,7 @@ void addRenderTypes(std::vector<OperatorType>& t) {
     // Uploads a bitmap as a 2D (or 1D: bottom row) texture. The mipmap filter
     // is the minification filter when mipmaps are on; otherwise the
     // magnification filter serves both.
-    t.push_back({16, "BitmapToRender", Family::Render, {}, {},
+    t.push_back({16, "BitmapToRender", Family::Render, make<BitmapToRender>, {},
                  {{"magFilter", K::Int},
                   {"mipmaps", K::Int},
                   {"mipmapFilter", K::Int},
@@ -45,11 +51,11 @@ void addRenderTypes(std::vector<OperatorType>& t) {
                  {{"glowFactor", K::Float}, {"divisions", K::Int}, {"offset", K::Float}}});
 
     // Resamples the input to a fixed size with fixed-function texturing.
-    t.push_back({20, "fxResize", Family::Render, {}, {}, {{"width", K::Int}, {"height", K::Int}}});
+    t.push_back({20, "fxResize", Family::Render, make<fxResize>, {}, {{"width", K::Int}, {"height", K::Int}}});
 
     // Where drawing goes: its own off-screen target (offscreen 1) or the
     // window; clears it when it becomes current.
-    t.push_back({21, "RenderTarget", Family::Render, {}, {},
+    t.push_back({21, "RenderTarget", Family::Render, make<RenderTarget>, {},
                  {{"offscreen", K::Int},
                   {"width", K::Int},
                   {"height", K::Int},
@@ -60,11 +66,11 @@ void addRenderTypes(std::vector<OperatorType>& t) {
                   {"releasable", K::Int}}});
 
     // Adds (A - B) x strength to A where the difference exceeds the threshold.
-    t.push_back({25, "RenderSub", Family::Render, {}, {}, {{"threshold", K::Float}, {"strength", K::Float}}});
+    t.push_back({25, "RenderSub", Family::Render, make<RenderSub>, {}, {{"threshold", K::Float}, {"strength", K::Float}}});
 
     // Renders its inputs into the RenderTarget given first; the depth texture
     // comes from the input at depthSource (clamped).
-    t.push_back({26, "RenderMerge", Family::Render, {}, {}, {{"depthSource", K::Int}}});
+    t.push_back({26, "RenderMerge", Family::Render, make<RenderMerge>, {}, {{"depthSource", K::Int}}});
 
     // 4x4 colour matrix: each output channel is a dot product with one row,
     // plus the offset.
@@ -109,7 +115,7 @@ void addRenderTypes(std::vector<OperatorType>& t) {
                  {{"strength", K::Float}, {"maxLength", K::Float}}});
 
     // Pass-through; its two parameters are read but never used.
-    t.push_back({77, "RenderMeasure", Family::Render, {}, {}, {{"unused1", K::Color}, {"unused2", K::Int}}});
+    t.push_back({77, "RenderMeasure", Family::Render, make<RenderMeasure>, {}, {{"unused1", K::Color}, {"unused2", K::Int}}});
 
     // Screen-space ambient occlusion from the depth of input 0 and the random
     // vectors of input 1.

@@ -1,0 +1,39 @@
+#pragma once
+// BitmapToRender: uploads the bitmap of its input as a texture of its own
+// (not a pooled target), rows reversed so that texture coordinate t = 0 is
+// the bottom of the picture. Two-dimensional, or one-dimensional from the
+// bitmap's bottom row; filters and mipmaps from the parameters.
+
+#include "Operators/Render/RenderOperator.h"
+#include "core/ValueOperators.h"
+
+namespace lantern {
+
+class BitmapToRender : public RenderOperator {
+public:
+    BitmapToRender();
+    ~BitmapToRender() override;
+
+    int32_t typeId() const override { return 16; }
+    void update() override;
+    uint32_t getTexture() override { return texture_; }
+    uint32_t getDepthTexture() override { return 0; }
+    // The size of the last upload (a 1D texture is width x 1).
+    Vector2Int getSize() override { return uploadSize_; }
+    uint32_t textureTarget() override;
+
+    // GL filter values, passed to GL unchecked.
+    IntOperator& magFilter = addParameter<IntOperator>(0);
+    IntOperator& mipmaps = addParameter<IntOperator>(0);
+    IntOperator& mipmapFilter = addParameter<IntOperator>(0);
+    IntOperator& twoDimensional = addParameter<IntOperator>(0);
+
+private:
+    void deleteTexture();
+
+    uint32_t texture_ = 0;
+    uint32_t uploadedTarget_ = 0; // binding point the texture was made for
+    Vector2Int uploadSize_{};
+};
+
+} // namespace lantern

@@ -1,0 +1,26 @@
+#pragma once
+// RenderSub: keeps image A and adds (A - B) x strength wherever that
+// difference is longer than the threshold.
+
+#include "Operators/Render/EffectOperator.h"
+#include "core/ValueOperators.h"
+
+namespace lantern {
+
+class RenderSub : public EffectOperator {
+public:
+    static const char* const kFragmentShader;
+
+    RenderSub();
+
+    int32_t typeId() const override { return 25; }
+    void renderEffect() override;
+
+    FloatOperator& threshold = addParameter<FloatOperator>(0.0f);
+    FloatOperator& strength = addParameter<FloatOperator>(0.0f);
+
+protected:
+    int32_t inputsNeeded() const override { return 2; }
+};
+
+} // namespace lantern

@@ -1,0 +1,321 @@
+// Render targets on a real context: the pooled off-screen targets with
+// their multisampled and supersampled stages, the active destination, the
+// RenderTarget operator and the shared effect pass.
+
+#include "RenderGl.h"
+
+#include "Operators/Render/EffectOperator.h"
+#include "Operators/Render/RenderTarget.h"
+#include "glsl/Program.h"
+
+namespace lantern {
+namespace {
+
+using testing::FixedTexture;
+using testing::Rgba;
+
+class Targets : public testing::RenderGl {};
+
+// A RenderTarget drawing into its own w x h target.
+void makeOffscreen(RenderTarget& t, int w, int h, int samples = 0) {
+    t.destination.setValue(RenderTarget::kOffscreen);
+    t.widthParam.setValue(w);
+    t.heightParam.setValue(h);
+    t.samples.setValue(samples);
+    t.clearFlags.setValue(3);
+}
+
+// Fills the bound destination with one colour.
+void fill(float r, float g, float b) {
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glClearColor(r, g, b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
+GLint renderbufferSize(GLuint renderbuffer, GLenum what) {
+    GLint v = -1;
+    gl::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderbuffer);
+    gl::glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, what, &v);
+    gl::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    return v;
+}
+
+GLint textureFilter(GLuint texture) {
+    GLint f = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &f);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return f;
+}
+
+TEST_F(Targets, SamplingChoosesTheStagesAndTheResolveFillsTheTexture) {
+    struct Case {
+        int32_t supported;
+        bool ati;
+        int32_t samples, linear;
+        bool multisampled;
+        GLint bufferWidth, bufferSamples, filter;
+    } cases[] = {
+        // Without multisample support four samples render single-sampled,
+        // straight into the texture, with linear filtering.
+        {0, false, 4, 0, false, 0, 0, GL_LINEAR},
+        {1, false, 0, 0, false, 0, 0, GL_LINEAR},
+        {1, false, 4, 0, true, 40, 4, GL_NEAREST},
+        {1, false, 4, 1, true, 40, 4, GL_LINEAR},
+        // Supersampling: one sample per pixel of a buffer four times wider
+        // and higher, reduced by the resolve blit.
+        {1, true, 4, 1, true, 160, 0, GL_LINEAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "samples " << c.samples << " supported " << c.supported << " ati "
+                                          << c.ati);
+        releaseRenderResources();
+        multisampleSupported = c.supported;
+        gl::vendorIsAti = c.ati;
+        {
+            RenderTarget t;
+            makeOffscreen(t, 40, 20, c.samples);
+            t.linearFilter.setValue(c.linear);
+            t.clearColor.setComponents(0xFF0000FFu); // opaque red
+            t.render();
+            FboTarget* fbo = t.getRenderTarget();
+            ASSERT_NE(fbo, nullptr);
+            EXPECT_EQ(fbo->samples, c.samples);
+            EXPECT_EQ(fbo->msFramebuffer != 0, c.multisampled);
+            EXPECT_EQ(boundFramebuffer(), GLint(c.multisampled ? fbo->msFramebuffer : fbo->framebuffer));
+            const int scale = c.ati ? c.samples : 1;
+            EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 40 * scale, 20 * scale}));
+            if (c.multisampled) {
+                EXPECT_EQ(renderbufferSize(fbo->msColorBuffer, GL_RENDERBUFFER_WIDTH_EXT), c.bufferWidth);
+                EXPECT_EQ(renderbufferSize(fbo->msColorBuffer, GL_RENDERBUFFER_SAMPLES_EXT), c.bufferSamples);
+                EXPECT_NE(fbo->msDepthBuffer, 0u);
+            }
+            EXPECT_EQ(textureFilter(fbo->colorTexture), c.filter);
+            EXPECT_NE(t.getDepthTexture(), 0u);
+
+            fill(0, 1, 0); // green over the red clear
+            activeTarget().setCurrent(nullptr); // finishes t: resolve
+            activeTarget().rebind();
+            EXPECT_EQ(boundFramebuffer(), 0);
+            EXPECT_EQ(texel(t.getTexture(), 40, 3, 7), (Rgba{0, 255, 0, 255}));
+            EXPECT_EQ(texel(t.getTexture(), 40, 39, 19), (Rgba{0, 255, 0, 255}));
+        }
+        gl::vendorIsAti = false;
+    }
+}
+
+TEST_F(Targets, PoolLendsFreeTargetsOfTheSameShape) {
+    FboTargetPool& pool = fboTargetPool();
+    FixedTexture a(1, 1, Rgba{}), b(1, 1, Rgba{});
+    FboTarget* first = pool.acquire(&a, 32, 16, true, false);
+    EXPECT_EQ(first->owner, &a);
+    EXPECT_EQ(first->inUse, 1);
+    // In use, or of another shape: a new target each time.
+    EXPECT_NE(pool.acquire(&b, 32, 16, true, false), first);
+    EXPECT_NE(pool.acquire(&b, 32, 16, false, false), first);
+    FboTarget* second = pool.acquire(&b, 32, 16, true, true);
+    EXPECT_NE(second->colorTexture2, 0u);
+    EXPECT_EQ(pool.size(), 4u);
+    pool.release(first);
+    EXPECT_EQ(pool.acquire(&b, 32, 16, true, false), first);
+    EXPECT_EQ(first->owner, &b);
+    EXPECT_EQ(pool.size(), 4u);
+}
+
+TEST_F(Targets, ReconfigureRebuildsOnlyOnChangeAndBindRebuildsLostFramebuffers) {
+    FixedTexture owner(1, 1, Rgba{});
+    multisampleSupported = -1;
+    FboTarget* t = fboTargetPool().acquire(&owner, 16, 16, false, false);
+    EXPECT_EQ(multisampleSupported, 1) << "llvmpipe offers multisampled framebuffers";
+    const GLuint framebuffer = t->framebuffer;
+    t->reconfigure(0, true, true); // the values it was made with
+    EXPECT_EQ(t->framebuffer, framebuffer);
+    t->reconfigure(4, true, true);
+    EXPECT_NE(t->msFramebuffer, 0u);
+    EXPECT_TRUE(gl::glIsFramebufferEXT(t->msFramebuffer));
+    t->reconfigure(0, true, true);
+    EXPECT_EQ(t->msFramebuffer, 0u);
+
+    // Objects deleted behind the target's back are made again on bind.
+    const GLuint lost = t->framebuffer;
+    gl::glDeleteFramebuffersEXT(1, &lost);
+    t->bind();
+    EXPECT_TRUE(gl::glIsFramebufferEXT(t->framebuffer));
+    EXPECT_EQ(boundFramebuffer(), GLint(t->framebuffer));
+    fill(0, 0, 1);
+    EXPECT_EQ(pixel(5, 5), (Rgba{0, 0, 255, 255}));
+    activeTarget().rebind();
+}
+
+// Counts invalidations reaching it.
+class Probe : public Operator {
+public:
+    void invalidate() override {
+        ++invalidations;
+        Operator::invalidate();
+    }
+    int invalidations = 0;
+};
+
+TEST_F(Targets, MakingATargetCurrentFinishesThePreviousOneEvenWhenItIsTheSame) {
+    RenderTarget a, b;
+    makeOffscreen(a, 8, 8);
+    makeOffscreen(b, 8, 8);
+    Probe readerOfA;
+    readerOfA.addInput(&a);
+    a.render();
+    EXPECT_EQ(activeTarget().current(), &a);
+    EXPECT_EQ(readerOfA.invalidations, 0);
+    a.render(); // a again: finished in between
+    EXPECT_EQ(readerOfA.invalidations, 1);
+    b.render();
+    EXPECT_EQ(readerOfA.invalidations, 2);
+    EXPECT_EQ(activeTarget().current(), &b);
+    EXPECT_EQ(activeTarget().currentSize(), (Vector2Int{8, 8}));
+    activeTarget().setCurrent(nullptr);
+    EXPECT_EQ(activeTarget().currentSize(), (Vector2Int{}));
+}
+
+TEST_F(Targets, ClearFlagsChooseWhatIsCleared) {
+    struct Case {
+        int32_t flags;
+        Rgba color;
+        float depth;
+    } cases[] = {{0, {0, 0, 255, 255}, 0.25f}, {1, {255, 0, 0, 255}, 0.25f}, {2, {0, 0, 255, 255}, 1.0f},
+                 {3, {255, 0, 0, 255}, 1.0f}};
+    RenderTarget t;
+    makeOffscreen(t, 8, 8);
+    t.clearColor.setComponents(0xFF0000FFu);
+    for (const Case& c : cases) {
+        t.clearFlags.setValue(0);
+        t.render();
+        // Blue and depth 0.25 before the clear under test.
+        fill(0, 0, 1);
+        glClearDepth(0.25);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        t.clearFlags.setValue(c.flags);
+        t.render();
+        EXPECT_EQ(pixel(4, 4), c.color) << "flags " << c.flags;
+        float depth = -1;
+        glReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        EXPECT_NEAR(depth, c.depth, 1e-6) << "flags " << c.flags;
+    }
+    activeTarget().setCurrent(nullptr);
+}
+
+TEST_F(Targets, WindowDestinationUsesTheChosenScreenSize) {
+    // The chosen 48 x 40 counts, not the 64 x 64 the window really has.
+    demoContext().setResolution(48, 40);
+    RenderTarget w;
+    w.clearFlags.setValue(1);
+    w.clearColor.setComponents(0xFF00FF00u); // opaque green
+    w.render();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 48, 40}));
+    EXPECT_EQ(activeTarget().currentSize(), (Vector2Int{48, 40}));
+    EXPECT_EQ(w.getRenderTarget(), nullptr);
+    EXPECT_EQ(pixel(10, 10), (Rgba{0, 255, 0, 255}));
+    // With no current target, rebind is the window with the same viewport.
+    activeTarget().setCurrent(nullptr);
+    glViewport(0, 0, 1, 1);
+    activeTarget().rebind();
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 48, 40}));
+}
+
+TEST_F(Targets, AnAnimatedSizeReusesTargetsInsteadOfGrowingThePool) {
+    RenderTarget t;
+    makeOffscreen(t, 16, 16);
+    for (int frame = 0; frame < 6; ++frame) {
+        t.widthParam.setValue(frame % 2 ? 32 : 16);
+        t.render();
+        EXPECT_EQ(t.getRenderTarget()->width, frame % 2 ? 32 : 16);
+        EXPECT_EQ(viewport()[2], frame % 2 ? 32 : 16);
+    }
+    activeTarget().setCurrent(nullptr);
+    EXPECT_EQ(fboTargetPool().size(), 2u);
+}
+
+TEST_F(Targets, SizesComeFromTheFirstInputOrTheOperatorItself) {
+    RenderTarget own;
+    EXPECT_EQ(own.getSize(), (Vector2Int{512, 512})); // before the first update
+    own.widthParam.setValue(256);
+    own.heightParam.setValue(128);
+    own.update();
+    EXPECT_EQ(own.getSize(), (Vector2Int{256, 128}));
+
+    FixedTexture image(256, 128, Rgba{});
+    RenderOperator passThrough;
+    passThrough.addInput(&image);
+    EXPECT_EQ(passThrough.getSize(), (Vector2Int{256, 128}));
+}
+
+// An effect that inverts the colour of its input, through the shared pass.
+class Invert : public EffectOperator {
+public:
+    Invert() { registerAsDependent(); }
+    void renderEffect() override {
+        ++passes;
+        runEffectPass("uniform sampler2D image; uniform float amount;\n"
+                      "void main() { vec4 c = texture2D(image, gl_TexCoord[0].st);\n"
+                      "  gl_FragColor = vec4(mix(c.rgb, 1.0 - c.rgb, amount), 1.0); }\n",
+                      [](GLuint program) {
+                          setUniformInt(program, "image", 0);
+                          FloatOperator one(1.0f);
+                          setUniformFloatFrom(program, "amount", one);
+                      });
+    }
+    GLuint programName() const { return program; }
+    int passes = 0;
+};
+
+TEST_F(Targets, TheEffectPassDrawsIntoATargetOfTheInputSizeAndRebindsTheDestination) {
+    FixedTexture image(24, 12, [](int x, int) { return x < 12 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
+    Invert effect;
+    EXPECT_EQ(effect.getTexture(), 0u);
+    effect.update(); // no input: nothing happens
+    EXPECT_EQ(effect.passes, 0);
+    effect.addInput(&image);
+    effect.invalidate();
+
+    RenderTarget screen;
+    makeOffscreen(screen, 40, 30);
+    screen.render();
+    effect.update();
+    EXPECT_EQ(effect.passes, 1);
+    GLint linked = 0;
+    gl::glGetProgramiv(effect.programName(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    EXPECT_EQ(effect.getSize(), (Vector2Int{24, 12}));
+    EXPECT_EQ(effect.getRenderTarget()->width, 24);
+    EXPECT_EQ(texel(effect.getTexture(), 24, 2, 2), (Rgba{0, 255, 255, 255}));
+    EXPECT_EQ(texel(effect.getTexture(), 24, 20, 2), (Rgba{255, 255, 0, 255}));
+    // The destination in use before the pass is bound again.
+    EXPECT_EQ(boundFramebuffer(), GLint(screen.getRenderTarget()->framebuffer));
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 40, 30}));
+
+    effect.update(); // clean: no second pass
+    EXPECT_EQ(effect.passes, 1);
+
+    // The base render draws the result over the destination.
+    effect.render();
+    EXPECT_EQ(pixel(5, 5), (Rgba{0, 255, 255, 255}));
+    EXPECT_EQ(pixel(35, 25), (Rgba{255, 255, 0, 255}));
+    activeTarget().setCurrent(nullptr);
+}
+
+TEST_F(Targets, BaseRenderBlendsByTheTextureAlpha) {
+    FixedTexture halfRed(4, 4, Rgba{255, 0, 0, 128});
+    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    fill(0, 0, 1);
+    halfRed.render();
+    Rgba p = pixel(30, 30);
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_NEAR(p[2], 127, 1);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)); // state restored
+}
+
+} // namespace
+} // namespace lantern
