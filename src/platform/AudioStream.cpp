@@ -66,10 +66,10 @@ bool AudioStream::openFile(const std::string& path) {
         return false;
     }
     // Decode to the one format the player works in, whatever the file's:
-    // the library resamples and spreads mono to both channels, and drops
-    // the encoder's padding so the music starts at position 0.
+    // offered only 44.1 kHz float stereo, the library resamples other rates
+    // and spreads mono to both channels, and it drops the encoder's padding
+    // so the music starts at position 0.
     mpg123_param(mh.h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0);
-    mpg123_param(mh.h, MPG123_FORCE_RATE, kRate, 0);
     mpg123_format_none(mh.h);
     if (mpg123_format(mh.h, kRate, MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK ||
         mpg123_open(mh.h, path.c_str()) != MPG123_OK) {
@@ -77,6 +77,10 @@ bool AudioStream::openFile(const std::string& path) {
         return false;
     }
     std::vector<float> out;
+    // The header's estimate of the length spares regrowing ~80 MB of
+    // samples for a long track.
+    off_t estimate = mpg123_length(mh.h);
+    if (estimate > 0) out.reserve((size_t(estimate) + 8192) * 2);
     std::vector<unsigned char> buffer(1 << 16);
     for (;;) {
         size_t done = 0;
