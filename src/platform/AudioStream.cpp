@@ -66,10 +66,20 @@ bool AudioStream::openFile(const std::string& path) {
         return false;
     }
     // Decode to the one format the player works in, whatever the file's:
-    // offered only 44.1 kHz float stereo, the library resamples other rates
-    // and spreads mono to both channels, and it drops the encoder's padding
-    // so the music starts at position 0.
+    // the library resamples and spreads mono to both channels, and drops
+    // the encoder's padding so the music starts at position 0.
     mpg123_param(mh.h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+    // The file's own rate first: the resampler is slow, so it is forced on
+    // only for files that need it.
+    long nativeRate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_open(mh.h, path.c_str()) != MPG123_OK ||
+        mpg123_getformat(mh.h, &nativeRate, &channels, &encoding) != MPG123_OK) {
+        error = mpg123_strerror(mh.h);
+        return false;
+    }
+    mpg123_close(mh.h);
+    if (nativeRate != kRate) mpg123_param(mh.h, MPG123_FORCE_RATE, kRate, 0);
     mpg123_format_none(mh.h);
     if (mpg123_format(mh.h, kRate, MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK ||
         mpg123_open(mh.h, path.c_str()) != MPG123_OK) {
@@ -94,7 +104,6 @@ bool AudioStream::openFile(const std::string& path) {
         if (err == MPG123_DONE) break;
         if (err == MPG123_NEW_FORMAT) {
             long rate = 0;
-            int channels = 0, encoding = 0;
             mpg123_getformat(mh.h, &rate, &channels, &encoding);
             if (rate != kRate || channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
                 error = "cannot decode to float stereo at 44100 Hz";
