@@ -10,6 +10,7 @@
 
 #include "Operators/Array/ArrayOperator.h"
 #include "Operators/Array/AudioWindow.h"
+#include "Operators/Render/FboTarget.h"
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
 #include "app/SceneInput.h"
@@ -82,7 +83,10 @@ public:
     Player(const PlayOptions& options, const PlayerHooks& hooks) : options_(options), hooks_(hooks) {}
     ~Player() {
         stream_.free();
+        // Operators delete their GL objects, then the pooled targets go,
+        // all while the context still exists.
         demo_.reset();
+        releaseRenderResources();
         window_.destroy();
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
