@@ -20,8 +20,10 @@ namespace lantern {
 namespace {
 
 const char* kEvalUsage =
-    "usage: lantern eval FILE --item N [--at T] [--out PATH] [--samples A:B:N]\n"
-    "Loads FILE, sets the demo time to T (default 0), brings item N of the main section\n"
+    "usage: lantern eval FILE (--item N | --name NAME) [--at T] [--out PATH] [--samples A:B:N]\n"
+    "Loads FILE (a data.bin or scene text), sets the demo time to T (default 0), brings\n"
+    "item N of the main section (or the operator named NAME: a name the scene text\n"
+    "gives, or for a data.bin the name decompile derives, such as cube1)\n"
     "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
     "value a line, splines sampled N times from A to B as 'x y z' lines; bitmaps are\n"
     "written to --out as RGBA PNG.\n";
@@ -49,6 +51,7 @@ const Evaluator kEvaluators[] = {evalBitmap, evalArray, evalSpline, evalValue};
 struct EvalArgs {
     std::string file;
     int32_t item = 0;
+    std::string name;
     float at = 0;
     EvalRequest request;
 };
@@ -82,6 +85,8 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
         if (a == "--item" && hasValue && parseNumber(args[i + 1], number) && number == int32_t(number)) {
             out.item = static_cast<int32_t>(number);
             ++i;
+        } else if (a == "--name" && hasValue && out.name.empty()) {
+            out.name = args[++i];
         } else if (a == "--at" && hasValue && parseNumber(args[i + 1], number)) {
             out.at = static_cast<float>(number);
             ++i;
@@ -95,7 +100,7 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
             return std::nullopt;
         }
     }
-    if (out.file.empty() || out.item == 0) return std::nullopt;
+    if (out.file.empty() || (out.item == 0) == out.name.empty()) return std::nullopt;
     return out;
 }
 
@@ -115,6 +120,13 @@ int runEvalCommand(const std::vector<std::string>& args) {
     try {
         SceneInput input = readSceneInput(path);
         path = input.path;
+        if (!parsed->name.empty()) {
+            parsed->item = findItemByName(input, parsed->name);
+            if (parsed->item == 0) {
+                printError(path + ": no operator of the main section is named '" + parsed->name + "'");
+                return kExitBadInput;
+            }
+        }
         LoadOptions options;
         options.precompute = false;
         auto demo = loadDemo(input.compressed, options);

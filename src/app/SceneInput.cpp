@@ -4,7 +4,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "authoring/AuthoringError.h"
+#include "authoring/SceneCompiler.h"
+#include "authoring/SceneDecompiler.h"
 #include "core/FormatError.h"
+#include "scenefile/SceneFormat.h"
 
 namespace lantern {
 
@@ -13,6 +17,13 @@ SceneInput readSceneInput(const std::string& path) {
     input.path = path;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) input.path = (std::filesystem::path(path) / "data.bin").string();
+    if (isSceneTextPath(input.path)) {
+        CompiledScene compiled = compileSceneFile(input.path);
+        input.compressed = compiled.dataBin();
+        input.fromText = true;
+        input.names = std::move(compiled.mainItems);
+        return input;
+    }
     std::ifstream in(input.path, std::ios::binary);
     if (!in) throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "cannot open the file");
     input.compressed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -20,7 +31,20 @@ SceneInput readSceneInput(const std::string& path) {
     return input;
 }
 
+int32_t findItemByName(const SceneInput& input, const std::string& name) {
+    if (input.fromText) {
+        auto it = input.names.find(name);
+        return it == input.names.end() ? 0 : it->second;
+    }
+    DerivedNames derived = deriveNames(parseScene(inflateScene(input.compressed)));
+    for (size_t i = 0; i < derived.main.size(); ++i)
+        if (derived.main[i] == name) return static_cast<int32_t>(i + 1);
+    return 0;
+}
+
 std::string describeError(const std::string& path, const std::exception& error) {
+    // Scene text errors already name their file, line and column.
+    if (dynamic_cast<const AuthoringError*>(&error)) return error.what();
     return path + ": " + error.what();
 }
 

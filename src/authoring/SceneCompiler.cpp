@@ -168,8 +168,9 @@ private:
         return e->value;
     }
 
+    // A key left empty (`connections:`) counts as an empty list.
     void expectList(const YAML::Node& node, const std::string& what) const {
-        if (!node.IsSequence()) fail(node, "expected " + what + " as a list, found " + found(node));
+        if (!node.IsSequence() && !node.IsNull()) fail(node, "expected " + what + " as a list, found " + found(node));
     }
 
     // --- values ---
