@@ -1,0 +1,97 @@
+// lantern compile and lantern decompile: files, exit statuses, messages.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "authoring/AuthoringCommands.h"
+#include "authoring/SceneDecompiler.h"
+
+using namespace lantern;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result run(int (*command)(const std::vector<std::string>&), std::vector<std::string> args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = command(args);
+    std::string out = testing::internal::GetCapturedStdout();
+    return {status, out, testing::internal::GetCapturedStderr()};
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Commands : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("lantern-commands-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        std::ofstream(at("scene.yaml")) << "operators:\n  - {type: FloatOperator, name: level, value: 0.5}\n"
+                                           "  - {type: Clamp, upper: {ref: level}}\n";
+        std::ofstream(at("bad.yaml")) << "operators:\n  - {type: Clamp, upper: 1, upper: 2}\n";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string at(const char* name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+} // namespace
+
+TEST_F(Commands, CompileThenDecompileGivesTheSceneBack) {
+    Result compiled = run(runCompileCommand, {at("scene.yaml"), "-o", at("data.bin")});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_EQ(compiled.out + compiled.err, "");
+
+    Result text = run(runDecompileCommand, {at("data.bin")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::string bin = readText(at("data.bin"));
+    EXPECT_EQ(text.out, decompileDataBin(std::vector<uint8_t>(bin.begin(), bin.end())));
+    EXPECT_NE(text.out.find("upper: {ref: floatOperator1}"), std::string::npos) << text.out;
+
+    // A folder stands for the data.bin in it; -o writes a file.
+    ASSERT_EQ(run(runDecompileCommand, {folder_.string(), "-o", at("back.yaml")}).status, 0);
+    EXPECT_EQ(readText(at("back.yaml")), text.out);
+    ASSERT_EQ(run(runCompileCommand, {at("back.yaml"), "-o", at("again.bin")}).status, 0);
+    EXPECT_EQ(readText(at("again.bin")), bin);
+}
+
+TEST_F(Commands, BadInputLeavesTheOutputAloneAndExitsWithOne) {
+    std::ofstream(at("data.bin")) << "previous";
+    Result r = run(runCompileCommand, {at("bad.yaml"), "-o", at("data.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lantern: " + at("bad.yaml") + ":2:29: 'upper' is given twice in an operator\n");
+    EXPECT_EQ(readText(at("data.bin")), "previous");
+
+    Result damaged = run(runDecompileCommand, {at("data.bin")});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err.rfind("lantern: " + at("data.bin") + ": ", 0), 0u) << damaged.err;
+
+    Result missing = run(runCompileCommand, {at("none.yaml")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "lantern: " + at("none.yaml") + ": cannot open the file\n");
+}
+
+TEST_F(Commands, UsageMistakesExitWithTwo) {
+    const std::vector<std::vector<std::string>> wrong = {{}, {"a.yaml", "b.yaml"}, {"a.yaml", "-o"}, {"--frobnicate"}};
+    for (const auto& args : wrong) {
+        EXPECT_EQ(run(runCompileCommand, args).status, 2);
+        EXPECT_EQ(run(runDecompileCommand, args).status, 2);
+    }
+    Result help = run(runCompileCommand, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: lantern compile", 0), 0u);
+}
