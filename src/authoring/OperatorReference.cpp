@@ -8,6 +8,29 @@ namespace lantern {
 
 namespace {
 
+// A string as the text would spell it, safe inside a table cell.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '|': out += "\\|"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
 std::string defaultText(ParamKind kind, const ParamRecord& p) {
     auto floats = [&] {
         std::string out;
@@ -25,7 +48,7 @@ std::string defaultText(ParamKind kind, const ParamRecord& p) {
     switch (kind) {
     case ParamKind::Float: return floats();
     case ParamKind::Int: return ints();
-    case ParamKind::String: return "\"" + p.text + "\"";
+    case ParamKind::String: return quoted(p.text);
     case ParamKind::Color: {
         char buf[16];
         uint32_t c = p.words[0];

@@ -1,0 +1,66 @@
+// docs/authoring.md stays true: its operator reference matches the type
+// table, and every complete scene it shows compiles.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "authoring/AuthoringError.h"
+#include "authoring/OperatorReference.h"
+#include "authoring/SceneCompiler.h"
+#include "authoring/Vocabulary.h"
+
+using namespace lantern;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRepository = fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+std::string readDoc() {
+    std::ifstream in(kRepository / "docs/authoring.md", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(Docs, OperatorReferenceMatchesTheTypeTable) {
+    std::string doc = readDoc();
+    ASSERT_FALSE(doc.empty());
+    auto current = withReference(doc, operatorReferenceMarkdown());
+    ASSERT_TRUE(current) << "the reference markers are missing from docs/authoring.md";
+    EXPECT_TRUE(*current == doc)
+        << "docs/authoring.md is stale: run 'lantern compile --update-reference docs/authoring.md'";
+}
+
+TEST(Docs, EveryCompleteSceneCompiles) {
+    std::string doc = readDoc();
+    CompileOptions options;
+    options.assetFolder = kRepository / "tests/authoring/data";
+    int scenes = 0;
+    for (size_t at = doc.find("```yaml\n"); at != std::string::npos; at = doc.find("```yaml\n", at)) {
+        at += 8;
+        size_t end = doc.find("```", at);
+        ASSERT_NE(end, std::string::npos);
+        size_t line = static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n')) + 1;
+        options.sourceName = "docs/authoring.md, scene at line " + std::to_string(line);
+        try {
+            compileScene(doc.substr(at, end - at), options);
+        } catch (const AuthoringError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        ++scenes;
+    }
+    EXPECT_GE(scenes, 10); // the first scene and one per family
+}
+
+TEST(Vocabulary, NoParameterTakesAKeyTheFormatReserves) {
+    for (const OperatorType& type : operatorTypes()) {
+        std::set<std::string> keys(std::begin(vocabulary::kOperatorKeys), std::end(vocabulary::kOperatorKeys));
+        for (const auto& e : type.extraFields) EXPECT_TRUE(keys.insert(e).second) << type.name << "." << e;
+        for (const auto& p : type.params) EXPECT_TRUE(keys.insert(p.name).second) << type.name << "." << p.name;
+    }
+}
