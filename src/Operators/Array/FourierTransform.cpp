@@ -25,7 +25,7 @@ namespace {
 // The same arithmetic on both halves of a complex value at once: each
 // lane performs exactly the scalar operations, so the results are equal
 // bit for bit (the difference a - b is computed as a + (-b), which IEEE
-// rounds identically). It halves the cost of the audio spectrum.
+// rounds identically).
 inline void butterfly(float* a, float* b, double cr, double ci) {
     const __m128d w = _mm_set1_pd(cr);
     const __m128d crossed = _mm_set_pd(ci, -ci); // lanes: (-ci, ci)
