@@ -6,6 +6,7 @@
 #include "app/EvalCommand.h"
 #include "app/InfoCommand.h"
 #include "app/PlayCommand.h"
+#include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
 
 #ifndef LANTERN_VERSION
@@ -20,6 +21,7 @@ const Command kCommands[] = {
     {"info", "validate a data.bin and print a summary", runInfoCommand},
     {"eval", "print or write the output of one operator at a time", runEvalCommand},
     {"play", "play a demo in a window with its soundtrack", runPlayCommand},
+    {"render", "render a demo without a display to PNG frames or a video", runRenderCommand},
     {"compile", "turn scene text (YAML) into a data.bin", runCompileCommand},
     {"decompile", "turn a data.bin into scene text that compiles back to it", runDecompileCommand},
 };

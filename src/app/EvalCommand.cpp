@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/RenderCommand.h"
 #include "app/SceneInput.h"
 #include "Operators/Array/ArrayEval.h"
 #include "Operators/Bitmap/BitmapEval.h"
+#include "Operators/Render/RenderOperator.h"
 #include "Operators/Spline/SplineEval.h"
 #include "core/EvalRequest.h"
 #include "core/ValueOperators.h"
@@ -26,7 +28,7 @@ const char* kEvalUsage =
     "gives, or for a data.bin the name decompile derives, such as cube1)\n"
     "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
     "value a line, splines sampled N times from A to B as 'x y z' lines; bitmaps are\n"
-    "written to --out as RGBA PNG.\n";
+    "written to --out as RGBA PNG, and so are render results (drawn headless).\n";
 
 // Values of the core: floats and strings.
 EvalResult evalValue(Operator& op, const EvalRequest& request) {
@@ -46,7 +48,7 @@ EvalResult evalValue(Operator& op, const EvalRequest& request) {
 // Each family's output, most specific first: a family whose operators are
 // also floats (math) is covered by evalValue.
 using Evaluator = EvalResult (*)(Operator&, const EvalRequest&);
-const Evaluator kEvaluators[] = {evalBitmap, evalArray, evalSpline, evalValue};
+const Evaluator kEvaluators[] = {evalRender, evalBitmap, evalArray, evalSpline, evalValue};
 
 struct EvalArgs {
     std::string file;
@@ -137,7 +139,9 @@ int runEvalCommand(const std::vector<std::string>& args) {
             return kExitBadInput;
         }
         demoContext().setTime(parsed->at);
-        op->update();
+        // Render operators draw with GL: evalRender makes the context
+        // before anything of theirs is brought up to date.
+        if (!dynamic_cast<RenderOperator*>(op)) op->update();
         for (Evaluator evaluate : kEvaluators) {
             EvalResult result = evaluate(*op, parsed->request);
             if (result == EvalResult::Done) return kExitOk;
