@@ -801,6 +801,8 @@ private:
         compileSection(main, get(e, "connections"));
         if (auto* p = lookup(e, "progressTotal")) {
             out.progressTotal = intValue(p->value, "progressTotal");
+            if (*out.progressTotal == kLoadingScreenMarker && !loadingEntry)
+                fail(p->value, "a progressTotal of 465144 without a loading section would read as the start of one");
             scene.progressTotal = *out.progressTotal >= 0 ? *out.progressTotal : -1;
         }
         if (auto* r = lookup(e, "renderTargets")) {
@@ -862,6 +864,13 @@ std::vector<uint8_t> CompiledScene::inflated() const {
         uint32_t v = static_cast<uint32_t>(*progressTotal);
         for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
     }
+    // A file without a loading screen whose usual total happens to equal the
+    // loading-screen marker would read back as having one. One less moves
+    // the loading bar by a few millionths instead.
+    if (!scene.loading && !progressTotal && bytes.size() >= 4 &&
+        bytes[0] == (kLoadingScreenMarker & 0xFF) && bytes[1] == ((kLoadingScreenMarker >> 8) & 0xFF) &&
+        bytes[2] == ((kLoadingScreenMarker >> 16) & 0xFF) && bytes[3] == 0)
+        bytes[0] -= 1;
     return bytes;
 }
 

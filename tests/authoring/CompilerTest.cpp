@@ -382,3 +382,17 @@ operators:
     EXPECT_EQ(m.corners[1].colour, 1);
     EXPECT_EQ(m.corners[1].uvs, std::vector<int32_t>{1});
 }
+
+TEST(Compiler, AMainSectionNeverStartsWithTheLoadingScreenMarker) {
+    // 34 bytes of records around the string put the usual total at exactly
+    // the marker, 465144.
+    std::string text = "operators:\n  - {type: StringOperator, value: " + std::string(465110, 'a') + "}\n";
+    SceneFile back = parseScene(compileText(text).inflated());
+    EXPECT_FALSE(back.loading);
+    EXPECT_EQ(back.progressTotal, 465143);
+    EXPECT_EQ(back.main.roots.size(), 1u);
+
+    EXPECT_EQ(errorOf("progressTotal: 465144\n"),
+              "scene.yaml:1:16: a progressTotal of 465144 without a loading section would read as the start of one");
+    EXPECT_NO_THROW(compileText("progressTotal: 465144\nloading: {}\n"));
+}

@@ -108,6 +108,9 @@ TEST(RoundTrip, StoredRaritiesSurvive) {
     scene.trailing = {9, 9, 9};
     std::vector<uint8_t> bytes = serializeScene(scene);
     expectRoundTrip(bytes, "negative empty counts and trailing bytes");
+    SceneFile emptyLoading;
+    emptyLoading.loading.emplace();
+    expectRoundTrip(serializeScene(emptyLoading), "an empty loading section");
 
     // Progress totals the writer would not choose, negative ones included.
     size_t at = bytes.size() - 3 - 24; // the main section's first number
