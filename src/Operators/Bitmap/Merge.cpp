@@ -237,7 +237,7 @@ void Merge::compute() {
     if (!base) return fillOpaqueBlack();
     resize();
     if (base->width() != bitmap_.width() || base->height() != bitmap_.height()) return fillOpaqueBlack();
-    std::memcpy(bitmap_.pixels(), base->pixels(), bitmap_.pixelCount() * 4);
+    if (!bitmap_.empty()) std::memcpy(bitmap_.pixels(), base->pixels(), bitmap_.pixelCount() * 4);
     if (inputs.size() < 2) return;
 
     if (cm >= 0 && cm < kColorFunctions) colorFunction_ = cm;

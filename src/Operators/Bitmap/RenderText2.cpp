@@ -58,13 +58,14 @@ void RenderText2::compute() {
     Bitmap* source = pullInput(0);
     resize();
     const int32_t w = bitmap_.width(), h = bitmap_.height();
+    if (bitmap_.empty()) return;
     if (source && source->width() == w && source->height() == h)
         std::memcpy(bitmap_.pixels(), source->pixels(), bitmap_.pixelCount() * 4);
     else
         bitmap_.fill(0);
 
     const std::u32string characters = textRange(content.view(), r[0], r[1]);
-    if (characters.empty() || bitmap_.empty()) return;
+    if (characters.empty()) return;
 
     TextRequest request;
     request.family = family.view();

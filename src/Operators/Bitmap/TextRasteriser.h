@@ -28,6 +28,12 @@ public:
     virtual void rasterise(const TextRequest& request, uint8_t* mask, int32_t width, int32_t height) = 0;
 };
 
+// Draws nothing: for tools and tests that must not depend on fonts.
+class NullTextRasteriser : public TextRasteriser {
+public:
+    void rasterise(const TextRequest&, uint8_t*, int32_t, int32_t) override {}
+};
+
 // The process-wide rasteriser (FreeType + fontconfig), made on first use.
 TextRasteriser& defaultTextRasteriser();
 

@@ -232,3 +232,73 @@ TEST(BitmapRegression, EveryOperatorKeepsItsOutput) {
         EXPECT_EQ(got, row.expected) << row.name << ": 0x" << std::hex << got << "ull";
     }
 }
+
+// Every operator over empty, one-pixel and odd-sized inputs: no crash, no
+// read outside a buffer (the sanitizer build checks the second), and the
+// output takes the size its rule gives.
+TEST(BitmapRegression, TinyAndEmptyInputs) {
+    static FreeTypeTextRasteriser raster(dataPath("fonts"));
+    for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {1, 7}, {7, 1}, {3, 5}, {2, 2}}) {
+        FixedBitmap a(patternBitmap(w, h, 5)), b(patternBitmap(w, h, 6));
+        std::vector<std::unique_ptr<BitmapOperator>> ops;
+        ops.push_back(std::make_unique<Rect>(512, 512));
+        ops.push_back(std::make_unique<Radial>(512, 512));
+        ops.push_back(std::make_unique<Gradient>(512, 512));
+        ops.push_back(std::make_unique<PerlinNoise>(256, 256));
+        ops.push_back(std::make_unique<PerlinNoise2>(256, 256));
+        ops.push_back(std::make_unique<AdjustLevel2D>(256, 256));
+        for (int32_t dir = 0; dir < 3; ++dir)
+            for (int32_t shape = 0; shape < 3; ++shape) {
+                auto blur = std::make_unique<Blur>(256, 256);
+                blur->shape.setValue(shape);
+                blur->direction.setValue(dir);
+                blur->radius.setValue(3);
+                blur->wrap.setValue(shape == 1 ? 1 : 0);
+                blur->amplify.setValue(16);
+                ops.push_back(std::move(blur));
+            }
+        for (int32_t mode = 0; mode < 2; ++mode) {
+            auto d = std::make_unique<Displace>(512, 512);
+            d->mode.setValue(mode);
+            d->wrap.setValue(mode);
+            d->strength.setComponents({100, 100});
+            ops.push_back(std::move(d));
+        }
+        ops.push_back(std::make_unique<NormalMap>(512, 512));
+        auto text = std::make_unique<RenderText2>(512, 512);
+        text->setRasteriser(&raster);
+        text->size.setValue(300);
+        text->range.setComponents({0, 5});
+        text->text.setValue(SimpleString("Wide!"));
+        ops.push_back(std::move(text));
+        ops.push_back(std::make_unique<Merge>(512, 512));
+        auto t = std::make_unique<Transform2D>(Vector2Int{512, 512});
+        t->rotation.setValue(30);
+        t->zoom.setComponents({50, 400});
+        ops.push_back(std::move(t));
+        for (int32_t tile = 0; tile < 2; ++tile) {
+            auto c = std::make_unique<CanvasSize>(512, 512);
+            readSized(*c, 5, 3, {1, 2, tile}, rgba(1, 2, 3, 4));
+            ops.push_back(std::move(c));
+        }
+        for (int32_t filter = 0; filter < 2; ++filter) {
+            auto s = std::make_unique<ImageSize>(512, 512);
+            readSized(*s, 9, 4, {}, static_cast<uint32_t>(filter));
+            ops.push_back(std::move(s));
+        }
+        for (auto& op : ops) {
+            op->addInput(&a);
+            if (dynamic_cast<Displace*>(op.get()) || dynamic_cast<Merge*>(op.get())) op->addInput(&b);
+            op->update();
+            const Bitmap& out = op->getBitmap();
+            if (dynamic_cast<CanvasSize*>(op.get())) {
+                EXPECT_EQ(out.width(), 5);
+            } else if (dynamic_cast<ImageSize*>(op.get())) {
+                EXPECT_EQ(out.width(), 9);
+            } else {
+                EXPECT_EQ(out.width(), w) << op->typeId();
+                EXPECT_EQ(out.height(), h) << op->typeId();
+            }
+        }
+    }
+}

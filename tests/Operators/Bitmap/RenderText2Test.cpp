@@ -15,7 +15,8 @@ namespace {
 class RecordingRasteriser : public TextRasteriser {
 public:
     std::u32string text;
-    TextRequest last;
+    std::string family;
+    TextRequest last; // its views are valid only during the call
     int calls = 0;
     int32_t coverX = -1, coverY = -1;
     uint8_t coverage = 255;
@@ -24,6 +25,7 @@ public:
         ++calls;
         last = request;
         text = std::u32string(request.text);
+        family = std::string(request.family);
         if (coverX >= 0 && coverX < width && coverY >= 0 && coverY < height) mask[coverY * width + coverX] = coverage;
     }
 };
@@ -58,7 +60,7 @@ TEST(RenderText2, DrawsTheRangeWithTheRequestedFontAndSize) {
     setupText(op, "abcdefg", 2, 5);
     op.update();
     EXPECT_EQ(raster.text, U"cde");
-    EXPECT_EQ(raster.last.family, "DejaVu Sans");
+    EXPECT_EQ(raster.family, "DejaVu Sans");
     EXPECT_FLOAT_EQ(raster.last.emSizePoints, 40.0f); // 20 x 512 / 256
     EXPECT_FLOAT_EQ(raster.last.x, 32.0f);
     EXPECT_FLOAT_EQ(raster.last.y, 64.0f);
@@ -207,4 +209,15 @@ TEST(FreeTypeText, PinnedFontPixelsAreStable) {
     const Bitmap a = renderPinned("AV", 0, 4);
     const Bitmap two = renderPinned("A\nV", 0, 4);
     EXPECT_GT(extentOf(two).y1, extentOf(a).y1 + 10); // second line
+}
+
+TEST(RenderText2, WithTheNullRasteriserTheInputShowsThrough) {
+    FixedBitmap source(patternBitmap(16, 9));
+    NullTextRasteriser none;
+    RenderText2 op(512, 512);
+    op.addInput(&source);
+    op.setRasteriser(&none);
+    setupText(op, "text", 0, 4);
+    op.update();
+    EXPECT_EQ(checksum(op.getBitmap()), checksum(source.pixels()));
 }
