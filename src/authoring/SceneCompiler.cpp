@@ -50,6 +50,10 @@ struct PendingOperator {
     const OperatorType* type = nullptr;
     std::string name;
     std::vector<int32_t> children; // item ids
+    bool hasChildList = false;     // a `children` list is given
+    YAML::Node childList;
+    int32_t childrenFollow = 0;    // or how many entries after this one are its children
+    YAML::Node followNode;
     int32_t emptyChildCount = 0;
     OperatorRecord record; // without children until assembled
 };
@@ -401,16 +405,66 @@ private:
 
     // --- operators ---
 
-    void collectOperators(const YAML::Node& list, Section& section, std::vector<int32_t>& ids) {
-        expectList(list, "operators");
-        size_t at = 0;
-        while (at < list.size()) ids.push_back(collectOperator(list, at, section));
+    // Walks the trees of a section's operator list in file order, giving
+    // ids depth first. Iterative: a chain of 9999 operators must not
+    // exhaust the stack.
+    void collectOperators(const YAML::Node& rootList, Section& section) {
+        // A list being read, and the operators waiting for entries of it:
+        // every entry of a `children` list, or the next n entries for
+        // `childrenFollow: n`, which shares the cursor of its list.
+        struct Cursor {
+            YAML::Node list;
+            size_t at = 0;
+        };
+        struct Taker {
+            size_t cursor;
+            int32_t parent;    // 0: the section's roots
+            int32_t remaining; // -1: to the end of the list
+            int32_t wanted;
+            YAML::Node follow; // the childrenFollow value, for messages
+        };
+        expectList(rootList, "operators");
+        std::vector<Cursor> cursors(1);
+        cursors[0].list.reset(rootList);
+        std::vector<Taker> takers{{0, 0, -1, -1, YAML::Node()}};
+        while (!takers.empty()) {
+            Taker& t = takers.back();
+            Cursor& c = cursors[t.cursor];
+            if (t.remaining == 0 || (t.remaining < 0 && c.at >= c.list.size())) {
+                takers.pop_back();
+                continue;
+            }
+            if (c.at >= c.list.size())
+                fail(t.follow, "childrenFollow: " + std::to_string(t.wanted) + " but only " +
+                                   std::to_string(t.wanted - t.remaining) + " entries follow in this list");
+            if (t.remaining > 0) --t.remaining;
+            size_t listCursor = t.cursor;
+            int32_t parent = t.parent;
+            const YAML::Node node = c.list[c.at++];
+            int32_t id = collectOperator(node, section);
+            if (parent == 0) {
+                section.roots.push_back(id);
+            } else {
+                section.ops[parent - 1].children.push_back(id);
+                section.edges[id - 1].push_back({parent, true, YAML::Mark::null_mark(), "a child"});
+            }
+            // `t` and `c` may move from here on.
+            const PendingOperator& op = section.ops[id - 1];
+            if (op.hasChildList) {
+                cursors.emplace_back();
+                cursors.back().list.reset(op.childList);
+                expectList(op.childList, "children");
+                takers.push_back({cursors.size() - 1, id, -1, -1, YAML::Node()});
+            } else if (op.childrenFollow > 0) {
+                Taker follow{listCursor, id, op.childrenFollow, op.childrenFollow, YAML::Node()};
+                follow.follow.reset(op.followNode);
+                takers.push_back(follow);
+            }
+        }
     }
 
-    // The entry at `at` and, for childrenFollow, the entries after it that
-    // become its children.
-    int32_t collectOperator(const YAML::Node& list, size_t& at, Section& section) {
-        const YAML::Node node = list[at++];
+    // One operator entry: its type, name and how its children are given.
+    int32_t collectOperator(const YAML::Node& node, Section& section) {
         if (section.ops.size() >= static_cast<size_t>(kMaxOperatorsPerSection))
             fail(node, std::string("more than 9999 operators in the ") + section.title + " section");
         if (!node.IsMap() && !node.IsScalar())
@@ -425,35 +479,30 @@ private:
         op.record.typeId = op.type->id;
         int32_t id = static_cast<int32_t>(section.ops.size()) + 1;
         if (const Entry* n = lookup(e, "name")) nameOperator(n->value, section, id);
-        section.ops.push_back(std::move(op));
-        section.edges.emplace_back();
 
         const Entry* children = lookup(e, "children");
         const Entry* follow = lookup(e, "childrenFollow");
         const Entry* empty = lookup(e, "emptyChildCount");
         if (children && follow) fail(follow->key, "give an operator's children either in 'children' or by 'childrenFollow', not both");
-        std::vector<int32_t> kids;
-        if (children) collectOperators(children->value, section, kids);
+        if (children) {
+            op.hasChildList = true;
+            op.childList.reset(children->value);
+        }
         if (follow) {
-            int32_t n = intValue(follow->value, "childrenFollow");
-            if (n < 1) fail(follow->value, "expected childrenFollow of at least 1, found " + std::to_string(n));
-            for (int32_t k = 0; k < n; ++k) {
-                if (at >= list.size())
-                    fail(follow->value, "childrenFollow: " + std::to_string(n) + " but only " + std::to_string(k) +
-                                            " entries follow in this list");
-                kids.push_back(collectOperator(list, at, section));
-            }
+            op.childrenFollow = intValue(follow->value, "childrenFollow");
+            if (op.childrenFollow < 1)
+                fail(follow->value, "expected childrenFollow of at least 1, found " + std::to_string(op.childrenFollow));
+            op.followNode.reset(follow->value);
         }
         if (empty) {
-            int32_t n = intValue(empty->value, "emptyChildCount");
-            if (n > 0 || !kids.empty())
+            op.emptyChildCount = intValue(empty->value, "emptyChildCount");
+            bool hasChildren = follow || (children && children->value.size() > 0);
+            if (op.emptyChildCount > 0 || hasChildren)
                 fail(empty->value, "emptyChildCount is the stored count of an empty child list: 0 or negative, "
                                    "and only without children");
-            section.ops[id - 1].emptyChildCount = n;
         }
-        section.ops[id - 1].children = std::move(kids);
-        for (int32_t child : section.ops[id - 1].children)
-            section.edges[child - 1].push_back({id, true, YAML::Mark::null_mark(), "a child"});
+        section.ops.push_back(std::move(op));
+        section.edges.emplace_back();
         return id;
     }
 
@@ -617,7 +666,7 @@ private:
     // --- sections ---
 
     void collectSection(const YAML::Node& operators, const YAML::Node& emptyCount, Section& section) {
-        if (operators) collectOperators(operators, section, section.roots);
+        if (operators) collectOperators(operators, section);
         if (emptyCount) {
             int32_t n = intValue(emptyCount, "emptyOperatorCount");
             if (n > 0 || !section.roots.empty())
@@ -650,15 +699,16 @@ private:
             }
         }
         checkAcyclic(section);
-        for (int32_t root : section.roots) section.record.roots.push_back(assemble(section, root));
+        assemble(section);
         section.record.emptyRootCount = section.emptyRootCount;
     }
 
-    OperatorRecord assemble(Section& section, int32_t id) {
-        PendingOperator& op = section.ops[id - 1];
-        OperatorRecord record = std::move(op.record);
-        for (int32_t child : op.children) record.children.push_back(assemble(section, child));
-        return record;
+    // Children have larger ids than their parent (depth-first order), so
+    // going backwards finds every child complete.
+    void assemble(Section& section) {
+        for (auto op = section.ops.rbegin(); op != section.ops.rend(); ++op)
+            for (int32_t child : op->children) op->record.children.push_back(std::move(section.ops[child - 1].record));
+        for (int32_t root : section.roots) section.record.roots.push_back(std::move(section.ops[root - 1].record));
     }
 
     // --- cycles ---

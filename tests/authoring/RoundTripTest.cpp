@@ -85,10 +85,11 @@ TEST(RoundTrip, RandomScenesOfEveryTypeCompileBackByteIdentical) {
 }
 
 TEST(RoundTrip, DeepTreesContinueFlatAndStillCompileBack) {
-    // A chain deeper than any YAML reader nests.
+    // A chain deeper than any YAML reader nests: the most operators a
+    // section may hold, each the child of the one before.
     SceneFile scene;
     OperatorRecord chain = withDefaults(14);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 1; i < kMaxOperatorsPerSection; ++i) {
         OperatorRecord parent = withDefaults(i % 2 ? 14 : 99);
         parent.children.push_back(std::move(chain));
         chain = std::move(parent);
