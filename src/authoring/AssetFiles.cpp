@@ -14,10 +14,12 @@ fs::path resolveAsset(const fs::path& folder, std::string_view name) {
     if (name.find('\0') != std::string_view::npos) throw AssetError("a file name cannot hold a zero byte");
     fs::path relative(name);
     if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
-        throw AssetError("the file " + quoted + " must be given relative to the scene's folder, not as an absolute path");
+        throw AssetError("the file " + quoted +
+                         " must be given relative to the scene's folder, not as an absolute path");
     for (const auto& part : relative)
         if (part == "..")
-            throw AssetError("the file " + quoted + " must lie inside the scene's folder ('..' is not allowed)");
+            throw AssetError("the file " + quoted +
+                             " must lie inside the scene's folder ('..' is not allowed)");
     std::error_code ec;
     fs::path base = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
     if (ec) throw AssetError("the scene's folder cannot be opened: " + ec.message());

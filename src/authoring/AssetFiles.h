@@ -13,7 +13,7 @@ namespace lantern {
 
 // What went wrong with an asset; the compiler adds where it was named.
 class AssetError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

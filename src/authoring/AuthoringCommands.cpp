@@ -30,7 +30,9 @@ const char* kDecompileUsage = "usage: lantern decompile data.bin [-o SCENE.yaml]
                               "Writes a data.bin (or the data.bin in a folder) as scene text, to stdout or\n"
                               "to -o. Compiling the text gives the same file back.\n";
 
-void printError(const std::string& message) { std::fprintf(stderr, "lantern: %s\n", message.c_str()); }
+void printError(const std::string& message) {
+    std::fprintf(stderr, "lantern: %s\n", message.c_str());
+}
 
 struct Paths {
     std::string input, output;

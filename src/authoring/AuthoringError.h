@@ -10,7 +10,7 @@
 namespace lantern {
 
 class AuthoringError : public std::runtime_error {
-public:
+  public:
     // line and column count from 1; 0 when unknown.
     AuthoringError(std::string file, int line, int column, std::string message);
 
@@ -19,7 +19,7 @@ public:
     int column() const { return column_; }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     static std::string compose(const std::string& file, int line, int column, const std::string& message);
 
     std::string file_;

@@ -14,7 +14,7 @@ namespace lantern {
 namespace {
 
 class ObjReader {
-public:
+  public:
     ObjReader(std::string_view text, const std::string& fileName) : text_(text), file_(fileName) {}
 
     MeshRecord read() {
@@ -33,7 +33,7 @@ public:
         return std::move(mesh_);
     }
 
-private:
+  private:
     struct Corner {
         int32_t position, uv, normal; // -1 when absent
     };
@@ -46,9 +46,11 @@ private:
         std::vector<std::string_view> out;
         size_t i = 0;
         while (i < s.size()) {
-            while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+            while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+                ++i;
             size_t start = i;
-            while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+            while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
+                ++i;
             if (i > start) out.push_back(s.substr(start, i - start));
         }
         return out;
@@ -60,18 +62,22 @@ private:
         return *f;
     }
 
-    template <size_t N> std::array<float, N> numbers(const std::vector<std::string_view>& w, size_t least) const {
+    template <size_t N>
+    std::array<float, N> numbers(const std::vector<std::string_view>& w, size_t least) const {
         if (w.size() - 1 < least)
-            fail(line_, "expected at least " + std::to_string(least) + " numbers after '" + std::string(w[0]) + "'");
+            fail(line_,
+                 "expected at least " + std::to_string(least) + " numbers after '" + std::string(w[0]) + "'");
         std::array<float, N> out{};
-        for (size_t k = 0; k < N && k + 1 < w.size(); ++k) out[k] = number(w[k + 1]);
+        for (size_t k = 0; k < N && k + 1 < w.size(); ++k)
+            out[k] = number(w[k + 1]);
         return out;
     }
 
     // A 1-based or negative OBJ index into a list of `count` entries.
     int32_t index(std::string_view word, size_t count, const char* what) const {
         auto v = parseInt32(word);
-        if (!v || *v == 0) fail(line_, std::string("expected a ") + what + " index, found '" + std::string(word) + "'");
+        if (!v || *v == 0)
+            fail(line_, std::string("expected a ") + what + " index, found '" + std::string(word) + "'");
         int64_t i = *v > 0 ? int64_t(*v) - 1 : int64_t(count) + *v;
         if (i < 0 || i >= int64_t(count))
             fail(line_, std::string(what) + " index " + std::string(word) + " is outside the " +
@@ -85,7 +91,8 @@ private:
         c.position = index(word.substr(0, a), mesh_.positions.size(), "position");
         if (a == std::string_view::npos) return c;
         size_t b = word.find('/', a + 1);
-        std::string_view uv = word.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
+        std::string_view uv =
+            word.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
         if (!uv.empty()) c.uv = index(uv, mesh_.uvs.size(), "texture coordinate");
         if (b != std::string_view::npos) c.normal = index(word.substr(b + 1), objNormals_, "normal");
         return c;
@@ -113,7 +120,8 @@ private:
         size_t n = w.size() - 1;
         if (n != 3 && n != 4) fail(line_, "a face needs 3 or 4 corners, found " + std::to_string(n));
         std::vector<Corner> corners;
-        for (size_t k = 1; k < w.size(); ++k) corners.push_back(corner(w[k]));
+        for (size_t k = 1; k < w.size(); ++k)
+            corners.push_back(corner(w[k]));
         std::optional<int32_t> faceNormal; // made once, for the corners that need it
         std::vector<int32_t> face;
         for (Corner c : corners) {
@@ -169,7 +177,7 @@ private:
         mesh_.normals.insert(mesh_.normals.end(), madeNormals_.begin(), madeNormals_.end());
     }
 
-private:
+  private:
     std::string_view text_;
     std::string file_;
     int line_ = 0;

@@ -13,11 +13,21 @@ std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '|': out += "\\|"; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '|':
+            out += "\\|";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -42,22 +52,29 @@ std::string defaultText(ParamKind kind, const ParamRecord& p) {
     };
     auto ints = [&] {
         std::string out;
-        for (uint32_t w : p.words) out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int32_t>(w));
+        for (uint32_t w : p.words)
+            out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int32_t>(w));
         return out;
     };
     switch (kind) {
-    case ParamKind::Float: return floats();
-    case ParamKind::Int: return ints();
-    case ParamKind::String: return quoted(p.text);
+    case ParamKind::Float:
+        return floats();
+    case ParamKind::Int:
+        return ints();
+    case ParamKind::String:
+        return quoted(p.text);
     case ParamKind::Color: {
         char buf[16];
         uint32_t c = p.words[0];
-        std::snprintf(buf, sizeof buf, "\"#%02x%02x%02x%02x\"", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, c >> 24);
+        std::snprintf(buf, sizeof buf, "\"#%02x%02x%02x%02x\"", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF,
+                      c >> 24);
         return buf;
     }
     case ParamKind::Vector2Int:
-    case ParamKind::Vector3Int: return "[" + ints() + "]";
-    default: return "[" + floats() + "]";
+    case ParamKind::Vector3Int:
+        return "[" + ints() + "]";
+    default:
+        return "[" + floats() + "]";
     }
 }
 
@@ -72,16 +89,20 @@ std::string operatorReferenceMarkdown() {
         for (const OperatorType& type : operatorTypes()) {
             if (type.id < 10 || type.family != family) continue;
             section += "#### " + type.name + "\n\n";
-            section += "Type id " + std::to_string(type.id) + (type.create ? "" : "; not in this build yet") + ".";
-            if (type.special == SpecialRecord::Png) section += " Needs `png`: a PNG file next to the scene or `{base64: ...}`.";
-            if (type.special == SpecialRecord::Mesh) section += " Takes `mesh`: an OBJ file next to the scene or a table.";
+            section +=
+                "Type id " + std::to_string(type.id) + (type.create ? "" : "; not in this build yet") + ".";
+            if (type.special == SpecialRecord::Png)
+                section += " Needs `png`: a PNG file next to the scene or `{base64: ...}`.";
+            if (type.special == SpecialRecord::Mesh)
+                section += " Takes `mesh`: an OBJ file next to the scene or a table.";
             section += "\n\n";
             if (type.extraFields.empty() && type.params.empty()) {
                 section += "No parameters.\n\n";
                 continue;
             }
             section += "| key | kind | default |\n|---|---|---|\n";
-            for (const auto& e : type.extraFields) section += "| `" + e + "` | int (fixed, cannot be animated) | 0 |\n";
+            for (const auto& e : type.extraFields)
+                section += "| `" + e + "` | int (fixed, cannot be animated) | 0 |\n";
             const auto& defaults = typeFacts(type).defaults;
             for (size_t i = 0; i < type.params.size(); ++i)
                 section += "| `" + type.params[i].name + "` | " + paramKindName(type.params[i].kind) + " | " +

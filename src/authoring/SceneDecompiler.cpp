@@ -37,12 +37,14 @@ void nameTree(const OperatorRecord& op, std::map<int32_t, int>& counters, std::v
     const OperatorType* type = findOperatorType(op.typeId);
     out.push_back(baseName(type ? type->name : "operator" + std::to_string(op.typeId)) +
                   std::to_string(++counters[op.typeId]));
-    for (const auto& child : op.children) nameTree(child, counters, out);
+    for (const auto& child : op.children)
+        nameTree(child, counters, out);
 }
 
 void collectReferences(const OperatorRecord& op, std::vector<const OperatorRecord*>& flat) {
     flat.push_back(&op);
-    for (const auto& child : op.children) collectReferences(child, flat);
+    for (const auto& child : op.children)
+        collectReferences(child, flat);
 }
 
 bool sameBits(const ParamRecord& a, const ParamRecord& b) {
@@ -58,7 +60,7 @@ bool isConstantCurve(const CurveRecord& c) {
 }
 
 class Decompiler {
-public:
+  public:
     // The scene as parseScene returns it, and the length of its bytes.
     Decompiler(const SceneFile& scene, size_t inflatedSize, const std::string& sourceName)
         : scene_(scene), inflatedSize_(inflatedSize), source_(sourceName) {
@@ -69,8 +71,10 @@ public:
         if (scene_.loading) markReferenced(*scene_.loading, loadingNeeded_, names_.loading.size(), "loading");
         markReferenced(scene_.main, mainNeeded_, names_.main.size(), "main");
         for (const auto& track : scene_.tracks)
-            for (const auto& clip : track) mainNeeded_.insert(clip.target);
-        for (size_t k = 0; k < scene_.settings.size() && k < 6; ++k) mainNeeded_.insert(scene_.settings[k]);
+            for (const auto& clip : track)
+                mainNeeded_.insert(clip.target);
+        for (size_t k = 0; k < scene_.settings.size() && k < 6; ++k)
+            mainNeeded_.insert(scene_.settings[k]);
 
         out_.SetIndent(2);
         out_ << YAML::Comment("lantern scene: 'lantern compile' turns this text into a data.bin");
@@ -94,16 +98,19 @@ public:
             out_ << YAML::Key << "trailingBytes" << YAML::Value << YAML::Literal
                  << encodeBase64Lines(scene_.trailing.data(), scene_.trailing.size());
         out_ << YAML::EndMap;
-        if (!out_.good()) throw AuthoringError(source_, 0, 0, "cannot write the text: " + out_.GetLastError());
+        if (!out_.good())
+            throw AuthoringError(source_, 0, 0, "cannot write the text: " + out_.GetLastError());
         return std::string(out_.c_str()) + "\n";
     }
 
-private:
+  private:
     // --- which operators need their name written ---
 
-    void markReferenced(const SectionRecord& section, std::set<int32_t>& needed, size_t count, const char* title) {
+    void markReferenced(const SectionRecord& section, std::set<int32_t>& needed, size_t count,
+                        const char* title) {
         std::vector<const OperatorRecord*> flat;
-        for (const auto& root : section.roots) collectReferences(root, flat);
+        for (const auto& root : section.roots)
+            collectReferences(root, flat);
         for (size_t i = 0; i < flat.size(); ++i) {
             const OperatorRecord& op = *flat[i];
             const OperatorType* type = findOperatorType(op.typeId);
@@ -112,9 +119,10 @@ private:
                 int32_t source = op.params[p].source;
                 if (source < 1 || static_cast<size_t>(source) > count)
                     throw AuthoringError(source_, 0, 0,
-                                         std::string(title) + " section, item " + std::to_string(i + 1) + " (" +
-                                             type->name + "): parameter '" + type->params[p].name + "' names item " +
-                                             std::to_string(source) + ", expected 1.." + std::to_string(count));
+                                         std::string(title) + " section, item " + std::to_string(i + 1) +
+                                             " (" + type->name + "): parameter '" + type->params[p].name +
+                                             "' names item " + std::to_string(source) + ", expected 1.." +
+                                             std::to_string(count));
                 needed.insert(source);
             }
         }
@@ -131,14 +139,14 @@ private:
         if (!text.empty())
             out_ << text;
         else
-            out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "bits" << YAML::Value << formatHex32(floatToBits(f))
-                 << YAML::EndMap;
+            out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "bits" << YAML::Value
+                 << formatHex32(floatToBits(f)) << YAML::EndMap;
     }
 
     void emitColor(uint32_t packed) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF,
-                      packed >> 24);
+        std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", packed & 0xFF, (packed >> 8) & 0xFF,
+                      (packed >> 16) & 0xFF, packed >> 24);
         out_ << YAML::DoubleQuoted << buf;
     }
 
@@ -161,11 +169,20 @@ private:
 
     void emitConstant(ParamKind kind, const ParamRecord& p) {
         switch (kind) {
-        case ParamKind::Float: emitFloat(bitsToFloat(p.words[0])); return;
-        case ParamKind::Int: out_ << static_cast<int32_t>(p.words[0]); return;
-        case ParamKind::String: emitText(p.text); return;
-        case ParamKind::Color: emitColor(p.words[0]); return;
-        default: break;
+        case ParamKind::Float:
+            emitFloat(bitsToFloat(p.words[0]));
+            return;
+        case ParamKind::Int:
+            out_ << static_cast<int32_t>(p.words[0]);
+            return;
+        case ParamKind::String:
+            emitText(p.text);
+            return;
+        case ParamKind::Color:
+            emitColor(p.words[0]);
+            return;
+        default:
+            break;
         }
         bool integers = kind == ParamKind::Vector2Int || kind == ParamKind::Vector3Int;
         out_ << YAML::Flow << YAML::BeginSeq;
@@ -182,21 +199,24 @@ private:
         // The most common kind becomes the curve's default, so most keys
         // can be written as [time, value].
         int counts[256] = {};
-        for (const auto& k : c.keys) ++counts[k.inKind], ++counts[k.outKind];
+        for (const auto& k : c.keys)
+            ++counts[k.inKind], ++counts[k.outKind];
         uint8_t kind = 0;
         for (int k = 1; k < 256; ++k)
             if (counts[k] > counts[kind]) kind = static_cast<uint8_t>(k);
         out_ << YAML::BeginMap;
-        if (c.beforeMode != 0) out_ << YAML::Key << "before" << YAML::Value << std::string(voc::kOutsideMode[c.beforeMode]);
-        if (c.afterMode != 0) out_ << YAML::Key << "after" << YAML::Value << std::string(voc::kOutsideMode[c.afterMode]);
+        if (c.beforeMode != 0)
+            out_ << YAML::Key << "before" << YAML::Value << std::string(voc::kOutsideMode[c.beforeMode]);
+        if (c.afterMode != 0)
+            out_ << YAML::Key << "after" << YAML::Value << std::string(voc::kOutsideMode[c.afterMode]);
         if (kind != 0) {
             out_ << YAML::Key << "kind" << YAML::Value;
             emitKind(kind);
         }
         out_ << YAML::Key << "keys" << YAML::Value << YAML::BeginSeq;
         for (const auto& k : c.keys) {
-            bool plain = floatToBits(k.tension) == 0 && floatToBits(k.continuity) == 0 && floatToBits(k.bias) == 0 &&
-                         k.inKind == kind && k.outKind == kind;
+            bool plain = floatToBits(k.tension) == 0 && floatToBits(k.continuity) == 0 &&
+                         floatToBits(k.bias) == 0 && k.inKind == kind && k.outKind == kind;
             if (plain) {
                 out_ << YAML::Flow << YAML::BeginSeq;
                 emitFloat(k.time);
@@ -253,8 +273,8 @@ private:
     void emitParameter(ParamKind kind, const ParamRecord& p, const std::vector<std::string>& names) {
         bool carriesNothing = p.mode > kConnected || (p.mode == kAnimated && kind == ParamKind::String);
         if (carriesNothing) {
-            out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "rawMode" << YAML::Value << static_cast<int>(p.mode)
-                 << YAML::EndMap;
+            out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "rawMode" << YAML::Value
+                 << static_cast<int>(p.mode) << YAML::EndMap;
         } else if (p.mode == kConnected) {
             out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "ref" << YAML::Value << names[p.source - 1]
                  << YAML::EndMap;
@@ -269,9 +289,10 @@ private:
 
     static bool isBare(const OperatorRecord& op, const OperatorType& type, bool named) {
         if (named || !op.children.empty() || op.emptyChildCount != 0 || !op.png.empty()) return false;
-        if (op.mesh && (!op.mesh->positions.empty() || !op.mesh->normals.empty() || !op.mesh->tangents.empty() ||
-                        !op.mesh->binormals.empty() || !op.mesh->colours.empty() || !op.mesh->uvs.empty() ||
-                        !op.mesh->corners.empty() || !op.mesh->faces.empty()))
+        if (op.mesh &&
+            (!op.mesh->positions.empty() || !op.mesh->normals.empty() || !op.mesh->tangents.empty() ||
+             !op.mesh->binormals.empty() || !op.mesh->colours.empty() || !op.mesh->uvs.empty() ||
+             !op.mesh->corners.empty() || !op.mesh->faces.empty()))
             return false;
         for (int32_t e : op.extras)
             if (e != 0) return false;
@@ -302,19 +323,22 @@ private:
             emitParameter(type.params[i].kind, op.params[i], names);
         }
         if (type.special == SpecialRecord::Png)
-            out_ << YAML::Key << "png" << YAML::Value << YAML::BeginMap << YAML::Key << "base64" << YAML::Value
-                 << YAML::Literal << encodeBase64Lines(op.png.data(), op.png.size()) << YAML::EndMap;
+            out_ << YAML::Key << "png" << YAML::Value << YAML::BeginMap << YAML::Key << "base64"
+                 << YAML::Value << YAML::Literal << encodeBase64Lines(op.png.data(), op.png.size())
+                 << YAML::EndMap;
         if (type.special == SpecialRecord::Mesh && op.mesh) emitMesh(*op.mesh);
         if (op.children.empty() && op.emptyChildCount != 0)
             out_ << YAML::Key << "emptyChildCount" << YAML::Value << op.emptyChildCount;
         if (flatten) {
             out_ << YAML::Key << "childrenFollow" << YAML::Value << op.children.size() << YAML::EndMap;
-            for (const auto& child : op.children) emitOperator(child, depth + 1, names, needed);
+            for (const auto& child : op.children)
+                emitOperator(child, depth + 1, names, needed);
             return;
         }
         if (!op.children.empty()) {
             out_ << YAML::Key << "children" << YAML::Value << YAML::BeginSeq;
-            for (const auto& child : op.children) emitOperator(child, depth + 1, names, needed);
+            for (const auto& child : op.children)
+                emitOperator(child, depth + 1, names, needed);
             out_ << YAML::EndSeq;
         }
         out_ << YAML::EndMap;
@@ -325,7 +349,8 @@ private:
         out_ << YAML::Key << key << YAML::Value << YAML::BeginSeq;
         for (const auto& v : list) {
             out_ << YAML::Flow << YAML::BeginSeq;
-            for (float f : v) emitFloat(f);
+            for (float f : v)
+                emitFloat(f);
             out_ << YAML::EndSeq;
         }
         out_ << YAML::EndSeq;
@@ -350,8 +375,10 @@ private:
             for (const auto& c : m.corners) {
                 out_ << YAML::Flow << YAML::BeginMap;
                 const std::pair<const char*, std::pair<int32_t, int32_t>> fields[] = {
-                    {"position", {c.position, defaults.position}}, {"normal", {c.normal, defaults.normal}},
-                    {"tangent", {c.tangent, defaults.tangent}},    {"binormal", {c.binormal, defaults.binormal}},
+                    {"position", {c.position, defaults.position}},
+                    {"normal", {c.normal, defaults.normal}},
+                    {"tangent", {c.tangent, defaults.tangent}},
+                    {"binormal", {c.binormal, defaults.binormal}},
                     {"color", {c.colour, defaults.colour}}};
                 for (const auto& [key, v] : fields)
                     if (v.first != v.second) out_ << YAML::Key << key << YAML::Value << v.first;
@@ -362,7 +389,8 @@ private:
         }
         if (!m.faces.empty()) {
             out_ << YAML::Key << "faces" << YAML::Value << YAML::BeginSeq;
-            for (const auto& f : m.faces) out_ << YAML::Flow << f;
+            for (const auto& f : m.faces)
+                out_ << YAML::Flow << f;
             out_ << YAML::EndSeq;
         }
         out_ << YAML::EndMap;
@@ -375,7 +403,8 @@ private:
         nextId_ = 0;
         if (!section.roots.empty()) {
             out_ << YAML::Key << "operators" << YAML::Value << YAML::BeginSeq;
-            for (const auto& root : section.roots) emitOperator(root, 0, names, needed);
+            for (const auto& root : section.roots)
+                emitOperator(root, 0, names, needed);
             out_ << YAML::EndSeq;
         } else if (section.emptyRootCount != 0) {
             out_ << YAML::Key << "emptyOperatorCount" << YAML::Value << section.emptyRootCount;
@@ -383,9 +412,10 @@ private:
         if (section.connections.empty()) return;
         out_ << YAML::Key << "connections" << YAML::Value << YAML::BeginSeq;
         for (const auto& c : section.connections) {
-            out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "source" << YAML::Value << names[c.source - 1]
-                 << YAML::Key << "target" << YAML::Value << names[c.target - 1];
-            if (c.position != voc::kAppendPosition) out_ << YAML::Key << "position" << YAML::Value << c.position;
+            out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "source" << YAML::Value
+                 << names[c.source - 1] << YAML::Key << "target" << YAML::Value << names[c.target - 1];
+            if (c.position != voc::kAppendPosition)
+                out_ << YAML::Key << "position" << YAML::Value << c.position;
             out_ << YAML::EndMap;
         }
         out_ << YAML::EndSeq;
@@ -395,7 +425,8 @@ private:
         // The writer's own total is where reading ends: before the
         // trailing bytes. Only a different one needs writing.
         auto usual = static_cast<int64_t>(inflatedSize_ - scene_.trailing.size());
-        if (scene_.progressTotal != usual) out_ << YAML::Key << "progressTotal" << YAML::Value << scene_.progressTotal;
+        if (scene_.progressTotal != usual)
+            out_ << YAML::Key << "progressTotal" << YAML::Value << scene_.progressTotal;
     }
 
     void emitTracks() {
@@ -428,10 +459,12 @@ private:
         if (scene_.settings.empty()) return;
         out_ << YAML::Key << "settings" << YAML::Value << YAML::BeginMap;
         for (size_t k = 0; k < 6; ++k)
-            out_ << YAML::Key << std::string(voc::kSettings[k]) << YAML::Value << names_.main[scene_.settings[k] - 1];
+            out_ << YAML::Key << std::string(voc::kSettings[k]) << YAML::Value
+                 << names_.main[scene_.settings[k] - 1];
         if (scene_.settings.size() > 6) {
             out_ << YAML::Key << "extraIds" << YAML::Value << YAML::Flow << YAML::BeginSeq;
-            for (size_t k = 6; k < scene_.settings.size(); ++k) out_ << scene_.settings[k];
+            for (size_t k = 6; k < scene_.settings.size(); ++k)
+                out_ << scene_.settings[k];
             out_ << YAML::EndSeq;
         }
         out_ << YAML::EndMap;
@@ -452,8 +485,10 @@ DerivedNames deriveNames(const SceneFile& scene) {
     DerivedNames names;
     std::map<int32_t, int> counters;
     if (scene.loading)
-        for (const auto& root : scene.loading->roots) nameTree(root, counters, names.loading);
-    for (const auto& root : scene.main.roots) nameTree(root, counters, names.main);
+        for (const auto& root : scene.loading->roots)
+            nameTree(root, counters, names.loading);
+    for (const auto& root : scene.main.roots)
+        nameTree(root, counters, names.main);
     return names;
 }
 

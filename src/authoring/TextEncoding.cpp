@@ -36,7 +36,8 @@ std::string formatFloat(float f) {
     // Positional notation where it stays short: "10", "0.001", not "1e+01".
     if (exponent >= -5 && exponent < 16) {
         char fixed[48];
-        std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, digits - 1 - exponent), static_cast<double>(f));
+        std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, digits - 1 - exponent),
+                      static_cast<double>(f));
         if (floatToBits(std::strtof(fixed, nullptr)) == floatToBits(f)) return fixed;
     }
     return buf;

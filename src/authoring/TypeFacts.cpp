@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "authoring/TextEncoding.h"
 #include "core/CompositeOperators.h"
 #include "core/FloatAdapters.h"
 #include "core/ValueOperators.h"
-#include "authoring/TextEncoding.h"
 
 namespace lantern {
 
@@ -33,7 +33,8 @@ bool readDefault(Operator* op, ParamKind kind, ParamRecord& out) {
         if (auto* f = dynamic_cast<FloatOperator*>(op)) return out.words = {floatToBits(f->getValue())}, true;
         return false;
     case ParamKind::Int:
-        if (auto* i = dynamic_cast<IntOperator*>(op)) return out.words = {static_cast<uint32_t>(i->getValue())}, true;
+        if (auto* i = dynamic_cast<IntOperator*>(op))
+            return out.words = {static_cast<uint32_t>(i->getValue())}, true;
         return false;
     case ParamKind::String:
         if (auto* s = dynamic_cast<StringOperator*>(op)) return out.text = s->getValue().str(), true;
@@ -46,18 +47,24 @@ bool readDefault(Operator* op, ParamKind kind, ParamRecord& out) {
             return true;
         }
         return false;
-    case ParamKind::Vector2Float: return readComponents<Vector2FloatOperator>(op, out);
-    case ParamKind::Vector2Int: return readComponents<Vector2IntOperator>(op, out);
-    case ParamKind::Vector3Float: return readComponents<VectorOperator<FloatOperator, float, 3, 5>>(op, out);
-    case ParamKind::Vector3Int: return readComponents<Vector3IntOperator>(op, out);
-    case ParamKind::Vector4Float: return readComponents<Vector4FloatOperator>(op, out);
+    case ParamKind::Vector2Float:
+        return readComponents<Vector2FloatOperator>(op, out);
+    case ParamKind::Vector2Int:
+        return readComponents<Vector2IntOperator>(op, out);
+    case ParamKind::Vector3Float:
+        return readComponents<VectorOperator<FloatOperator, float, 3, 5>>(op, out);
+    case ParamKind::Vector3Int:
+        return readComponents<Vector3IntOperator>(op, out);
+    case ParamKind::Vector4Float:
+        return readComponents<Vector4FloatOperator>(op, out);
     }
     return false;
 }
 
 TypeFacts learn(const OperatorType& type) {
     TypeFacts facts;
-    for (const auto& p : type.params) facts.defaults.push_back(zeroConstant(p.kind));
+    for (const auto& p : type.params)
+        facts.defaults.push_back(zeroConstant(p.kind));
     if (!type.create) return facts;
     std::unique_ptr<Operator> op = type.create();
     if (!op) return facts;
@@ -69,7 +76,8 @@ TypeFacts learn(const OperatorType& type) {
     }
     facts.floatValue = dynamic_cast<FloatOperator*>(op.get()) != nullptr;
     facts.stringValue = dynamic_cast<StringOperator*>(op.get()) != nullptr;
-    if (auto* adapter = dynamic_cast<FloatAdapter*>(op.get())) facts.adapterComponents = adapter->componentCount();
+    if (auto* adapter = dynamic_cast<FloatAdapter*>(op.get()))
+        facts.adapterComponents = adapter->componentCount();
     return facts;
 }
 

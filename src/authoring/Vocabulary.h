@@ -12,13 +12,13 @@ inline constexpr std::string_view kInterpolation[] = {"linear", "smooth", "hold"
 // Behaviour of a curve outside its keys, by mode value.
 inline constexpr std::string_view kOutsideMode[] = {"constant", "cycle", "cycleWithOffset", "oscillate"};
 // The settings binding's six entries in file order.
-inline constexpr std::string_view kSettings[] = {"samples", "aspectRatio", "msLinear",
+inline constexpr std::string_view kSettings[] = {"samples", "aspectRatio",    "msLinear",
                                                  "quality", "vertexTextures", "audioTarget"};
 
 // Keys of an operator entry besides its parameters and extra fields; no
 // parameter may take one of these names.
-inline constexpr std::string_view kOperatorKeys[] = {"type", "name", "children", "childrenFollow",
-                                                     "emptyChildCount", "png", "mesh"};
+inline constexpr std::string_view kOperatorKeys[] = {
+    "type", "name", "children", "childrenFollow", "emptyChildCount", "png", "mesh"};
 
 // A connection written without a position is appended after every input
 // the target has when it is linked: any position past the end does that.

@@ -18,7 +18,8 @@
 namespace lantern::test {
 
 inline void putBigEndian(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 inline void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
@@ -48,19 +49,26 @@ inline std::vector<uint8_t> tinyPng() {
 }
 
 class RandomScene {
-public:
+  public:
     explicit RandomScene(uint32_t seed) : rng_(seed) {}
 
     // Floats a demo has, and the ones only a damaged or hand-made file has.
     float anyFloat() {
         switch (pick(8)) {
-        case 0: return 0.0f;
-        case 1: return -0.0f;
-        case 2: return 0.1f * static_cast<float>(pick(100)) - 5.0f;
-        case 3: return bitsToFloat(static_cast<uint32_t>(rng_())); // NaN payloads, denormals, anything
-        case 4: return bitsToFloat(0x7F800000u | (pick(2) << 31)); // infinities
-        case 5: return bitsToFloat(0x7FC00000u);
-        default: return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng_);
+        case 0:
+            return 0.0f;
+        case 1:
+            return -0.0f;
+        case 2:
+            return 0.1f * static_cast<float>(pick(100)) - 5.0f;
+        case 3:
+            return bitsToFloat(static_cast<uint32_t>(rng_())); // NaN payloads, denormals, anything
+        case 4:
+            return bitsToFloat(0x7F800000u | (pick(2) << 31)); // infinities
+        case 5:
+            return bitsToFloat(0x7FC00000u);
+        default:
+            return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng_);
         }
     }
 
@@ -88,8 +96,15 @@ public:
         ParamRecord p;
         switch (kind) {
         case ParamKind::String: {
-            const char* texts[] = {"", "plain", "two\nlines \"quoted\" \\ tab\t", "caf\xc3\xa9 \xe2\x9c\x93",
-                                   "\xff\xfe not utf-8", "#not a comment", "- 12", "true", "\x7f\x01"};
+            const char* texts[] = {"",
+                                   "plain",
+                                   "two\nlines \"quoted\" \\ tab\t",
+                                   "caf\xc3\xa9 \xe2\x9c\x93",
+                                   "\xff\xfe not utf-8",
+                                   "#not a comment",
+                                   "- 12",
+                                   "true",
+                                   "\x7f\x01"};
             p.text = texts[pick(9)];
             return p;
         }
@@ -101,7 +116,8 @@ public:
                 p.words.push_back(pick(3) ? pick(600) : static_cast<uint32_t>(rng_()));
             return p;
         default:
-            for (int k = 0; k < componentCount(kind); ++k) p.words.push_back(floatToBits(anyFloat()));
+            for (int k = 0; k < componentCount(kind); ++k)
+                p.words.push_back(floatToBits(anyFloat()));
             return p;
         }
     }
@@ -110,7 +126,8 @@ public:
     ParamRecord param(ParamKind kind, int32_t source) {
         switch (pick(6)) {
         case 0:
-        case 1: return constant(kind);
+        case 1:
+            return constant(kind);
         case 2:
             if (kind == ParamKind::String) {
                 ParamRecord p;
@@ -132,25 +149,33 @@ public:
                 }
                 return ParamRecord::animated(curves);
             }
-        case 3: return ParamRecord::connected(source);
+        case 3:
+            return ParamRecord::connected(source);
         case 4: {
             ParamRecord p;
             p.mode = static_cast<uint8_t>(3 + pick(253));
             return p;
         }
-        default: return ParamRecord(); // mode 0 with nothing given: filled below
+        default:
+            return ParamRecord(); // mode 0 with nothing given: filled below
         }
     }
 
     MeshRecord mesh() {
         MeshRecord m;
-        for (size_t i = 0, n = pick(4); i < n; ++i) m.positions.push_back({anyFloat(), anyFloat(), anyFloat()});
-        for (size_t i = 0, n = pick(3); i < n; ++i) m.normals.push_back({anyFloat(), anyFloat(), anyFloat()});
-        for (size_t i = 0, n = pick(2); i < n; ++i) m.tangents.push_back({anyFloat(), anyFloat(), anyFloat()});
-        for (size_t i = 0, n = pick(2); i < n; ++i) m.binormals.push_back({anyFloat(), anyFloat(), anyFloat()});
+        for (size_t i = 0, n = pick(4); i < n; ++i)
+            m.positions.push_back({anyFloat(), anyFloat(), anyFloat()});
         for (size_t i = 0, n = pick(3); i < n; ++i)
-            m.colours.push_back({uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256))});
-        for (size_t i = 0, n = pick(3); i < n; ++i) m.uvs.push_back({anyFloat(), anyFloat()});
+            m.normals.push_back({anyFloat(), anyFloat(), anyFloat()});
+        for (size_t i = 0, n = pick(2); i < n; ++i)
+            m.tangents.push_back({anyFloat(), anyFloat(), anyFloat()});
+        for (size_t i = 0, n = pick(2); i < n; ++i)
+            m.binormals.push_back({anyFloat(), anyFloat(), anyFloat()});
+        for (size_t i = 0, n = pick(3); i < n; ++i)
+            m.colours.push_back(
+                {uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256))});
+        for (size_t i = 0, n = pick(3); i < n; ++i)
+            m.uvs.push_back({anyFloat(), anyFloat()});
         for (size_t i = 0, n = pick(5); i < n; ++i) {
             MeshCorner c;
             c.position = static_cast<int32_t>(pick(4));
@@ -158,12 +183,14 @@ public:
             c.tangent = static_cast<int32_t>(pick(3)) - 1;
             c.binormal = static_cast<int32_t>(pick(2)) - 1;
             c.colour = static_cast<int32_t>(pick(3));
-            for (size_t k = 0, u = pick(3); k < u; ++k) c.uvs.push_back(static_cast<int32_t>(pick(3)));
+            for (size_t k = 0, u = pick(3); k < u; ++k)
+                c.uvs.push_back(static_cast<int32_t>(pick(3)));
             m.corners.push_back(c);
         }
         for (size_t i = 0, n = pick(4); i < n; ++i) {
             std::vector<int32_t> face;
-            for (size_t k = 0, c = pick(6); k < c; ++k) face.push_back(static_cast<int32_t>(pick(5)));
+            for (size_t k = 0, c = pick(6); k < c; ++k)
+                face.push_back(static_cast<int32_t>(pick(5)));
             m.faces.push_back(face);
         }
         return m;
@@ -176,13 +203,18 @@ public:
         int32_t forKind(ParamKind kind) const {
             switch (kind) {
             case ParamKind::Float:
-            case ParamKind::Int: return floatValue;
-            case ParamKind::String: return text;
+            case ParamKind::Int:
+                return floatValue;
+            case ParamKind::String:
+                return text;
             case ParamKind::Vector2Float:
-            case ParamKind::Vector2Int: return adapter2;
+            case ParamKind::Vector2Int:
+                return adapter2;
             case ParamKind::Vector3Float:
-            case ParamKind::Vector3Int: return adapter3;
-            default: return adapter4;
+            case ParamKind::Vector3Int:
+                return adapter3;
+            default:
+                return adapter4;
             }
         }
     };
@@ -192,7 +224,8 @@ public:
         for (int32_t id : {14, 104, 10, 22, 71}) {
             OperatorRecord op;
             op.typeId = id;
-            for (const auto& p : findOperatorType(id)->params) op.params.push_back(zeroConstant(p.kind));
+            for (const auto& p : findOperatorType(id)->params)
+                op.params.push_back(zeroConstant(p.kind));
             out.push_back(op);
         }
         return out;
@@ -237,12 +270,15 @@ public:
         std::vector<int32_t> types; // by item id - 1
         std::function<void(const OperatorRecord&)> walk = [&](const OperatorRecord& op) {
             types.push_back(op.typeId);
-            for (const auto& c : op.children) walk(c);
+            for (const auto& c : op.children)
+                walk(c);
         };
-        for (const auto& r : s.main.roots) walk(r);
+        for (const auto& r : s.main.roots)
+            walk(r);
         auto count = static_cast<int32_t>(types.size());
         for (int i = 0; i < 6; ++i)
-            s.main.connections.push_back({static_cast<int32_t>(6 + pick(count - 5)), static_cast<int32_t>(1 + pick(5)),
+            s.main.connections.push_back({static_cast<int32_t>(6 + pick(count - 5)),
+                                          static_cast<int32_t>(1 + pick(5)),
                                           pick(2) ? static_cast<int32_t>(pick(4)) : INT32_MAX});
         for (int t = 0, n = 1 + static_cast<int>(pick(3)); t < n; ++t) {
             std::vector<ClipRecord> track;
@@ -255,7 +291,8 @@ public:
         for (int32_t id = 1; id <= count; ++id)
             if (findOperatorType(types[id - 1])->family == Family::Array) {
                 s.settings = {1, 1, 1, 1, 1, id};
-                for (size_t i = 0, n = pick(3); i < n; ++i) s.settings.push_back(static_cast<int32_t>(rng_()));
+                for (size_t i = 0, n = pick(3); i < n; ++i)
+                    s.settings.push_back(static_cast<int32_t>(rng_()));
                 break;
             }
         s.renderTargets = {{1, 2, 3}, {static_cast<int32_t>(rng_()), -1, 0}};
@@ -272,7 +309,7 @@ public:
 
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 

@@ -35,7 +35,7 @@ std::string readText(const fs::path& path) {
 }
 
 class Commands : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("lantern-commands-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
@@ -86,7 +86,8 @@ TEST_F(Commands, BadInputLeavesTheOutputAloneAndExitsWithOne) {
 }
 
 TEST_F(Commands, UsageMistakesExitWithTwo) {
-    const std::vector<std::vector<std::string>> wrong = {{}, {"a.yaml", "b.yaml"}, {"a.yaml", "-o"}, {"--frobnicate"}};
+    const std::vector<std::vector<std::string>> wrong = {
+        {}, {"a.yaml", "b.yaml"}, {"a.yaml", "-o"}, {"--frobnicate"}};
     for (const auto& args : wrong) {
         EXPECT_EQ(run(runCompileCommand, args).status, 2);
         EXPECT_EQ(run(runDecompileCommand, args).status, 2);

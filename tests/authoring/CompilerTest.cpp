@@ -64,7 +64,8 @@ struct TempFolder {
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         fs::create_directories((path / name).parent_path());
-        std::ofstream(path / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 };
 
@@ -108,7 +109,8 @@ tracks:
     EXPECT_EQ(c.mainItems, (std::map<std::string, int32_t>{{"clamp", 1}, {"level", 2}}));
 
     const OperatorRecord& clamp = roots[0];
-    EXPECT_EQ(param(clamp, "lower").words, typeFacts(*findOperatorType(78)).defaults[paramIndex(78, "lower")].words);
+    EXPECT_EQ(param(clamp, "lower").words,
+              typeFacts(*findOperatorType(78)).defaults[paramIndex(78, "lower")].words);
     EXPECT_EQ(param(clamp, "upper").mode, kConnected);
     EXPECT_EQ(param(clamp, "upper").source, 2);
     ASSERT_EQ(clamp.children.size(), 1u);
@@ -207,17 +209,20 @@ struct ErrorCase {
 TEST(Compiler, ErrorsNameTheLineColumnAndWhatWasExpected) {
     const ErrorCase cases[] = {
         {"yaml syntax", "operators:\n  - [GlobalTime\n", "3:1: end of sequence flow not found"},
-        {"not a map", "- GlobalTime\n", "1:1: expected a scene: a map with 'operators' and the other sections, found a list"},
+        {"not a map", "- GlobalTime\n",
+         "1:1: expected a scene: a map with 'operators' and the other sections, found a list"},
         {"unknown section", "operator: []\n",
          "1:1: unknown key 'operator' in the scene (did you mean 'operators'?); expected one of: loading, "
-         "progressTotal, renderTargets, operators, emptyOperatorCount, connections, tracks, settings, trailingBytes"},
+         "progressTotal, renderTargets, operators, emptyOperatorCount, connections, tracks, settings, "
+         "trailingBytes"},
         {"unknown type", "operators:\n  - Cub\n", "2:5: unknown operator type 'Cub' (did you mean 'Cube'?)"},
         {"parameter-only type", "operators:\n  - type: IntOperator\n",
          "2:11: 'IntOperator' exists only as a parameter; use a parameter of its kind, or FloatOperator / "
          "StringOperator"},
         {"unknown parameter", "operators:\n  - {type: Clamp, lowr: 1}\n",
          "2:19: unknown parameter 'lowr' of Clamp (did you mean 'lower'?); expected one of: lower, upper"},
-        {"duplicate key", "operators:\n  - {type: Clamp, lower: 1, lower: 2}\n", "2:29: 'lower' is given twice in an operator"},
+        {"duplicate key", "operators:\n  - {type: Clamp, lower: 1, lower: 2}\n",
+         "2:29: 'lower' is given twice in an operator"},
         {"wrong arity", "operators:\n  - {type: Noise, outputRange: [1, 2, 3]}\n",
          "2:32: expected 'outputRange' as a list of 2 numbers (vec2), found a list of 3"},
         {"wrong kind", "operators:\n  - {type: FloatOperator, value: abc}\n",
@@ -245,37 +250,50 @@ TEST(Compiler, ErrorsNameTheLineColumnAndWhatWasExpected) {
         {"duplicate name", "operators:\n  - {type: Add, name: a}\n  - {type: Sub, name: a}\n",
          "3:23: the name 'a' is used twice"},
         {"bad name", "operators:\n  - {type: Add, name: 2nd}\n",
-         "2:23: expected a name of letters, digits, '_', '-' or '.', starting with a letter or '_', found '2nd'"},
-        {"wrong source class", "operators:\n  - {type: StringOperator, name: t}\n  - {type: Clamp, lower: {ref: t}}\n",
-         "3:32: 't' is a StringOperator, which cannot feed the float parameter 'lower': expected an operator whose "
+         "2:23: expected a name of letters, digits, '_', '-' or '.', starting with a letter or '_', found "
+         "'2nd'"},
+        {"wrong source class",
+         "operators:\n  - {type: StringOperator, name: t}\n  - {type: Clamp, lower: {ref: t}}\n",
+         "3:32: 't' is a StringOperator, which cannot feed the float parameter 'lower': expected an operator "
+         "whose "
          "value is a float"},
-        {"wrong adapter", "operators:\n  - {type: Float3Adapter, name: v}\n  - {type: Noise, outputRange: {ref: v}}\n",
-         "3:38: 'v' is a Float3Adapter, which cannot feed the vec2 parameter 'outputRange': expected a float adapter "
+        {"wrong adapter",
+         "operators:\n  - {type: Float3Adapter, name: v}\n  - {type: Noise, outputRange: {ref: v}}\n",
+         "3:38: 'v' is a Float3Adapter, which cannot feed the vec2 parameter 'outputRange': expected a float "
+         "adapter "
          "of 2 components, one input per component"},
         {"self reference", "operators:\n  - {type: Clamp, name: c, lower: {ref: c}}\n",
          "2:41: the reference to 'c' makes a cycle: c -> c"},
         {"reference cycle",
-         "operators:\n  - {type: FloatOperator, name: a, value: {ref: b}}\n  - {type: FloatOperator, name: b, value: {ref: a}}\n",
+         "operators:\n  - {type: FloatOperator, name: a, value: {ref: b}}\n  - {type: FloatOperator, name: "
+         "b, value: {ref: a}}\n",
          "3:49: the reference to 'a' makes a cycle: a -> b -> a"},
         {"cycle through a child",
-         "operators:\n  - type: Clamp\n    name: c\n    children:\n      - {type: FloatOperator, value: {ref: c}}\n",
+         "operators:\n  - type: Clamp\n    name: c\n    children:\n      - {type: FloatOperator, value: "
+         "{ref: c}}\n",
          "5:44: the reference to 'c' makes a cycle: c -> FloatOperator (line 5) -> c"},
         {"connection cycle",
-         "operators:\n  - {type: Add, name: a, children: [{type: Sub, name: b}]}\nconnections:\n  - {source: a, target: b}\n",
+         "operators:\n  - {type: Add, name: a, children: [{type: Sub, name: b}]}\nconnections:\n  - {source: "
+         "a, target: b}\n",
          "4:5: the connection from 'a' to 'b' makes a cycle: a -> b -> a"},
-        {"negative position", "operators: [{type: Add, name: a}, {type: Sub, name: b}]\nconnections:\n  - {source: a, target: b, position: -1}\n",
+        {"negative position",
+         "operators: [{type: Add, name: a}, {type: Sub, name: b}]\nconnections:\n  - {source: a, target: b, "
+         "position: -1}\n",
          "3:38: expected a position of 0 or more (the input index the source takes)"},
         {"cross-section reference",
-         "loading:\n  operators: [{type: FloatOperator, name: p}]\noperators:\n  - {type: Clamp, lower: {ref: p}}\n",
+         "loading:\n  operators: [{type: FloatOperator, name: p}]\noperators:\n  - {type: Clamp, lower: "
+         "{ref: p}}\n",
          "4:32: 'p' is in the loading section; names are not shared between sections"},
         {"empty track", "operators: [{type: Add, name: a}]\ntracks:\n  - clips: []\n",
          "3:12: a track needs at least one clip"},
         {"settings incomplete", "operators: [{type: FloatOperator, name: f}]\nsettings: {samples: f}\n",
          "2:11: settings needs 'aspectRatio'"},
         {"audio target not an array",
-         "operators: [{type: FloatOperator, name: f}]\nsettings: {samples: f, aspectRatio: f, msLinear: f, quality: f, "
+         "operators: [{type: FloatOperator, name: f}]\nsettings: {samples: f, aspectRatio: f, msLinear: f, "
+         "quality: f, "
          "vertexTextures: f, audioTarget: f}\n",
-         "2:97: 'audioTarget' receives the music's samples: expected an array operator, found a FloatOperator"},
+         "2:97: 'audioTarget' receives the music's samples: expected an array operator, found a "
+         "FloatOperator"},
         {"png missing", "operators:\n  - type: ExternalBitmap\n",
          "2:5: ExternalBitmap needs 'png': a PNG file next to the scene, or {base64: ...}"},
         {"png not complete", "operators:\n  - {type: ExternalBitmap, png: {base64: aGk=}}\n",
@@ -289,12 +307,14 @@ TEST(Compiler, ErrorsNameTheLineColumnAndWhatWasExpected) {
         {"raw mode that carries a value", "operators:\n  - {type: Clamp, lower: {rawMode: 1}}\n",
          "2:36: rawMode is for mode bytes that carry no value: 3..255, or 1 for a string; found 1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), std::string("scene.yaml:") + c.expected) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf(c.text), std::string("scene.yaml:") + c.expected) << c.label;
 }
 
 TEST(Compiler, AtMost9999OperatorsPerSection) {
     std::string text = "operators:\n";
-    for (int i = 0; i < 9999; ++i) text += "  - GlobalTime\n";
+    for (int i = 0; i < 9999; ++i)
+        text += "  - GlobalTime\n";
     EXPECT_EQ(parseScene(compileText(text).inflated()).main.roots.size(), 9999u);
     text += "  - LocalTime\n";
     EXPECT_EQ(errorOf(text), "scene.yaml:10001:5: more than 9999 operators in the main section");
@@ -320,11 +340,15 @@ TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
     EXPECT_EQ(compileScene(sceneWith("art/logo.png"), options).scene.main.roots[0].png, png);
 
     const std::pair<std::string, std::string> refused[] = {
-        {"../outside/secret.png", "the file '../outside/secret.png' must lie inside the scene's folder ('..' is not allowed)"},
-        {"art/../../x.png", "the file 'art/../../x.png' must lie inside the scene's folder ('..' is not allowed)"},
-        {(outside.path / "secret.png").string(), "the file '" + (outside.path / "secret.png").string() +
-                                                     "' must be given relative to the scene's folder, not as an absolute path"},
-        {"link/secret.png", "the file 'link/secret.png' leads outside the scene's folder through a symbolic link"},
+        {"../outside/secret.png",
+         "the file '../outside/secret.png' must lie inside the scene's folder ('..' is not allowed)"},
+        {"art/../../x.png",
+         "the file 'art/../../x.png' must lie inside the scene's folder ('..' is not allowed)"},
+        {(outside.path / "secret.png").string(),
+         "the file '" + (outside.path / "secret.png").string() +
+             "' must be given relative to the scene's folder, not as an absolute path"},
+        {"link/secret.png",
+         "the file 'link/secret.png' leads outside the scene's folder through a symbolic link"},
         {"missing.png", "the file 'missing.png' does not exist next to the scene"},
         {"art", "the file 'art' is not a regular file"},
         {"tail.png", "the PNG has 1 bytes after its IEND chunk"},
@@ -392,7 +416,7 @@ TEST(Compiler, AMainSectionNeverStartsWithTheLoadingScreenMarker) {
     EXPECT_EQ(back.progressTotal, 465143);
     EXPECT_EQ(back.main.roots.size(), 1u);
 
-    EXPECT_EQ(errorOf("progressTotal: 465144\n"),
-              "scene.yaml:1:16: a progressTotal of 465144 without a loading section would read as the start of one");
+    EXPECT_EQ(errorOf("progressTotal: 465144\n"), "scene.yaml:1:16: a progressTotal of 465144 without a "
+                                                  "loading section would read as the start of one");
     EXPECT_NO_THROW(compileText("progressTotal: 465144\nloading: {}\n"));
 }

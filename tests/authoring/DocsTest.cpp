@@ -45,7 +45,8 @@ TEST(Docs, EveryCompleteSceneCompiles) {
         at += 8;
         size_t end = doc.find("```", at);
         ASSERT_NE(end, std::string::npos);
-        size_t line = static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n')) + 1;
+        size_t line =
+            static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n')) + 1;
         options.sourceName = "docs/authoring.md, scene at line " + std::to_string(line);
         try {
             compileScene(doc.substr(at, end - at), options);
@@ -59,8 +60,11 @@ TEST(Docs, EveryCompleteSceneCompiles) {
 
 TEST(Vocabulary, NoParameterTakesAKeyTheFormatReserves) {
     for (const OperatorType& type : operatorTypes()) {
-        std::set<std::string> keys(std::begin(vocabulary::kOperatorKeys), std::end(vocabulary::kOperatorKeys));
-        for (const auto& e : type.extraFields) EXPECT_TRUE(keys.insert(e).second) << type.name << "." << e;
-        for (const auto& p : type.params) EXPECT_TRUE(keys.insert(p.name).second) << type.name << "." << p.name;
+        std::set<std::string> keys(std::begin(vocabulary::kOperatorKeys),
+                                   std::end(vocabulary::kOperatorKeys));
+        for (const auto& e : type.extraFields)
+            EXPECT_TRUE(keys.insert(e).second) << type.name << "." << e;
+        for (const auto& p : type.params)
+            EXPECT_TRUE(keys.insert(p.name).second) << type.name << "." << p.name;
     }
 }

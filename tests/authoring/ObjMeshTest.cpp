@@ -57,7 +57,8 @@ f 2/2/1 5/1/1 3/3/1 -1/-3/-1
 }
 
 TEST(ObjMesh, FacesWithoutNormalsGetTheirFlatNormal) {
-    MeshRecord m = meshFromObj("v 0 0 0\nv 0 2 0\nv 0 0 2\nvn 1 0 0\nf 1 2 3\nf 1//1 2//1 3//1\nf 3 2 1\n", "m.obj");
+    MeshRecord m =
+        meshFromObj("v 0 0 0\nv 0 2 0\nv 0 0 2\nvn 1 0 0\nf 1 2 3\nf 1//1 2//1 3//1\nf 3 2 1\n", "m.obj");
     // The file's normal keeps index 0; one made normal per face that lacks one.
     ASSERT_EQ(m.normals.size(), 3u);
     EXPECT_EQ(m.normals[0], (std::array<float, 3>{1, 0, 0}));
@@ -81,5 +82,6 @@ TEST(ObjMesh, BadFilesNameTheLine) {
         {"v 0 0 0\nvt 0 0\nf 1/1 1/1 1/1\nf 1 1 1\n",
          "model.obj:4: every face corner needs a texture coordinate when any has one"},
     };
-    for (const auto& [obj, message] : cases) EXPECT_EQ(errorOf(obj), message) << obj;
+    for (const auto& [obj, message] : cases)
+        EXPECT_EQ(errorOf(obj), message) << obj;
 }

@@ -37,7 +37,8 @@ void expectRoundTrip(const std::vector<uint8_t>& inflated, const std::string& la
     }
     ASSERT_EQ(again.size(), inflated.size()) << label << "\n" << text;
     if (again != inflated) {
-        size_t at = static_cast<size_t>(std::mismatch(again.begin(), again.end(), inflated.begin()).first - again.begin());
+        size_t at = static_cast<size_t>(std::mismatch(again.begin(), again.end(), inflated.begin()).first -
+                                        again.begin());
         FAIL() << label << ": first differing byte at offset " << at << "\n" << text;
     }
     EXPECT_EQ(decompileBytes(again), text) << label;
@@ -69,18 +70,21 @@ TEST(RoundTrip, RandomScenesOfEveryTypeCompileBackByteIdentical) {
         SceneFile scene = test::RandomScene(seed).scene();
         std::function<void(const OperatorRecord&)> note = [&](const OperatorRecord& op) {
             const auto& specs = findOperatorType(op.typeId)->params;
-            for (size_t i = 0; i < specs.size(); ++i) seen[specs[i].kind].insert(std::min<int>(op.params[i].mode, 3));
-            for (const auto& c : op.children) note(c);
+            for (size_t i = 0; i < specs.size(); ++i)
+                seen[specs[i].kind].insert(std::min<int>(op.params[i].mode, 3));
+            for (const auto& c : op.children)
+                note(c);
         };
-        for (const auto& r : scene.main.roots) note(r);
+        for (const auto& r : scene.main.roots)
+            note(r);
         std::vector<uint8_t> bytes = serializeScene(scene);
         ASSERT_NO_THROW(parseScene(bytes)) << "seed " << seed;
         expectRoundTrip(bytes, "seed " + std::to_string(seed));
         if (HasFailure()) return;
     }
-    for (ParamKind kind : {ParamKind::Float, ParamKind::Int, ParamKind::String, ParamKind::Color,
-                           ParamKind::Vector2Float, ParamKind::Vector2Int, ParamKind::Vector3Float,
-                           ParamKind::Vector3Int, ParamKind::Vector4Float})
+    for (ParamKind kind :
+         {ParamKind::Float, ParamKind::Int, ParamKind::String, ParamKind::Color, ParamKind::Vector2Float,
+          ParamKind::Vector2Int, ParamKind::Vector3Float, ParamKind::Vector3Int, ParamKind::Vector4Float})
         EXPECT_EQ(seen[kind], (std::set<int>{0, 1, 2, 3})) << paramKindName(kind);
 }
 
@@ -207,8 +211,9 @@ TEST(RoundTrip, DerivedNamesAreUniqueAcrossSectionsAndDigitEndings) {
     SceneFile scene;
     scene.loading.emplace();
     scene.loading->roots = {withDefaults(14)};
-    for (int i = 0; i < 21; ++i) scene.main.roots.push_back(withDefaults(90)); // PerlinNoise
-    scene.main.roots.push_back(withDefaults(59));                              // PerlinNoise2
+    for (int i = 0; i < 21; ++i)
+        scene.main.roots.push_back(withDefaults(90)); // PerlinNoise
+    scene.main.roots.push_back(withDefaults(59));     // PerlinNoise2
     scene.main.roots.push_back(withDefaults(14));
     DerivedNames names = deriveNames(scene);
     EXPECT_EQ(names.loading[0], "floatOperator1");
@@ -226,6 +231,8 @@ TEST(RoundTrip, ADanglingParameterSourceIsRefusedWithItsPlace) {
         decompileBytes(serializeScene(scene));
         FAIL() << "expected an error";
     } catch (const AuthoringError& e) {
-        EXPECT_STREQ(e.what(), "fixture.bin: main section, item 1 (Clamp): parameter 'lower' names item 5, expected 1..1");
+        EXPECT_STREQ(
+            e.what(),
+            "fixture.bin: main section, item 1 (Clamp): parameter 'lower' names item 5, expected 1..1");
     }
 }
