@@ -71,12 +71,15 @@ class Compiler : private SceneTextReader {
         : SceneTextReader(options.sourceName), options_(options) {}
 
     CompiledScene run(std::string_view text) {
-        YAML::Node root;
+        std::vector<YAML::Node> documents;
         try {
-            root = YAML::Load(std::string(text));
+            documents = YAML::LoadAll(std::string(text));
         } catch (const YAML::Exception& e) {
             throw AuthoringError(options_.sourceName, e.mark.line + 1, e.mark.column + 1, e.msg);
         }
+        // A second document would otherwise be dropped without a word.
+        if (documents.size() > 1) fail(documents[1], "expected one scene, found a second YAML document");
+        const YAML::Node root = documents.empty() ? YAML::Node() : documents[0];
         if (!root.IsMap())
             fail(root,
                  "expected a scene: a map with 'operators' and the other sections, found " + found(root));

@@ -209,6 +209,8 @@ struct ErrorCase {
 TEST(Compiler, ErrorsNameTheLineColumnAndWhatWasExpected) {
     const ErrorCase cases[] = {
         {"yaml syntax", "operators:\n  - [GlobalTime\n", "3:1: end of sequence flow not found"},
+        {"two documents", "operators: []\n---\noperators: []\n",
+         "3:1: expected one scene, found a second YAML document"},
         {"not a map", "- GlobalTime\n",
          "1:1: expected a scene: a map with 'operators' and the other sections, found a list"},
         {"unknown section", "operator: []\n",
