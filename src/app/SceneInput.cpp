@@ -8,6 +8,7 @@
 #include "authoring/SceneCompiler.h"
 #include "authoring/SceneDecompiler.h"
 #include "core/FormatError.h"
+#include "Operators/Text/TextFromFile.h"
 #include "scenefile/SceneFormat.h"
 
 namespace lantern {
@@ -17,6 +18,9 @@ SceneInput readSceneInput(const std::string& path) {
     input.path = path;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) input.path = (std::filesystem::path(path) / "data.bin").string();
+    // Text files named inside a scene are read from the scene's own folder.
+    std::filesystem::path folder = std::filesystem::path(input.path).parent_path();
+    setTextBaseDirectory(folder.empty() ? std::filesystem::path(".") : folder);
     if (isSceneTextPath(input.path)) {
         CompiledScene compiled = compileSceneFile(input.path);
         input.compressed = compiled.dataBin();

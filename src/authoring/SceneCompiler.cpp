@@ -619,7 +619,7 @@ class Compiler : private SceneTextReader {
             if (*out.progressTotal == kLoadingScreenMarker && !loadingTextEntry)
                 fail(p->value,
                      "a progressTotal of 465144 without a loading section would read as the start of one");
-            scene.progressTotal = *out.progressTotal >= 0 ? *out.progressTotal : -1;
+            scene.progressTotal = *out.progressTotal;
         }
         if (auto* r = lookup(e, "renderTargets")) {
             expectList(r->value, "renderTargets");
@@ -669,31 +669,7 @@ bool isSceneTextPath(const std::filesystem::path& path) {
     return ext == ".yaml" || ext == ".yml" || ext == ".json";
 }
 
-std::vector<uint8_t> CompiledScene::inflated() const {
-    std::vector<uint8_t> bytes = serializeScene(scene);
-    if (progressTotal && *progressTotal < 0) {
-        // The record reserves negative totals for "compute it", so a
-        // negative one the text asks for is written over the computed one.
-        // Its place is found by writing two different totals.
-        SceneFile probe = scene;
-        probe.progressTotal = 0;
-        auto a = serializeScene(probe);
-        probe.progressTotal = 1;
-        auto b = serializeScene(probe);
-        size_t at = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
-        uint32_t v = static_cast<uint32_t>(*progressTotal);
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    // A file without a loading screen whose usual total happens to equal the
-    // loading-screen marker would read back as having one. One less moves
-    // the loading bar by a few millionths instead.
-    if (!scene.loading && !progressTotal && bytes.size() >= 4 && bytes[0] == (kLoadingScreenMarker & 0xFF) &&
-        bytes[1] == ((kLoadingScreenMarker >> 8) & 0xFF) &&
-        bytes[2] == ((kLoadingScreenMarker >> 16) & 0xFF) && bytes[3] == 0)
-        bytes[0] -= 1;
-    return bytes;
-}
+std::vector<uint8_t> CompiledScene::inflated() const { return serializeScene(scene); }
 
 std::vector<uint8_t> CompiledScene::dataBin() const {
     return compressScene(inflated());

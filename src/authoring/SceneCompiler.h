@@ -24,8 +24,8 @@ struct CompileOptions {
 
 struct CompiledScene {
     SceneFile scene;
-    // A progress total the text gives; scene.progressTotal holds it unless
-    // it is negative, which the record reserves for "compute it".
+    // The progress total the text gives, if it gives one (scene.progressTotal
+    // holds it too).
     std::optional<int32_t> progressTotal;
     std::map<std::string, int32_t> mainItems;    // name -> item id in the main section
     std::map<std::string, int32_t> loadingItems; // name -> item id in the loading section

@@ -425,8 +425,8 @@ class Decompiler {
         // The writer's own total is where reading ends: before the
         // trailing bytes. Only a different one needs writing.
         auto usual = static_cast<int64_t>(inflatedSize_ - scene_.trailing.size());
-        if (scene_.progressTotal != usual)
-            out_ << YAML::Key << "progressTotal" << YAML::Value << scene_.progressTotal;
+        if (scene_.progressTotal && *scene_.progressTotal != usual)
+            out_ << YAML::Key << "progressTotal" << YAML::Value << *scene_.progressTotal;
     }
 
     void emitTracks() {

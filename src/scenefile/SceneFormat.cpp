@@ -303,8 +303,10 @@ std::vector<uint8_t> serializeScene(const SceneFile& scene) {
         putInt(out, kLoadingScreenMarker);
         writeSection(out, *scene.loading);
     }
+    if (!scene.loading && scene.progressTotal == kLoadingScreenMarker)
+        throw std::invalid_argument("a progress total of 465144 would read as the start of a loading screen");
     size_t totalAt = out.size();
-    putInt(out, scene.progressTotal);
+    putInt(out, scene.progressTotal.value_or(0));
     putInt(out, static_cast<int32_t>(scene.renderTargets.size()));
     for (const auto& t : scene.renderTargets)
         for (int32_t v : t) putInt(out, v);
@@ -323,11 +325,16 @@ std::vector<uint8_t> serializeScene(const SceneFile& scene) {
     putInt(out, 0);
     putInt(out, static_cast<int32_t>(scene.settings.size()));
     for (int32_t id : scene.settings) putInt(out, id);
-    if (scene.progressTotal < 0) {
-        // Reading ends here: the loader's bar reaches 30 % exactly then.
-        std::vector<uint8_t> total;
-        putInt(total, static_cast<int32_t>(out.size()));
-        std::memcpy(out.data() + totalAt, total.data(), 4);
+    if (!scene.progressTotal) {
+        // Reading ends here: the loader's bar reaches 30 % exactly then. A
+        // file without a loading screen must not start with the marker of
+        // one, so that one total is written one less (the bar moves by a
+        // few millionths).
+        int32_t total = static_cast<int32_t>(out.size());
+        if (!scene.loading && total == kLoadingScreenMarker) --total;
+        std::vector<uint8_t> bytes;
+        putInt(bytes, total);
+        std::memcpy(out.data() + totalAt, bytes.data(), 4);
     }
     out.insert(out.end(), scene.trailing.begin(), scene.trailing.end());
     return out;

@@ -72,9 +72,9 @@ struct SectionRecord {
 
 struct SceneFile {
     std::optional<SectionRecord> loading;
-    // Divisor of the reading share of the loading progress; negative asks
-    // the writer for the usual value, the offset where reading ends.
-    int32_t progressTotal = -1;
+    // Divisor of the reading share of the loading progress. Left empty, the
+    // writer stores the usual value: the offset where reading ends.
+    std::optional<int32_t> progressTotal;
     std::vector<std::array<int32_t, 3>> renderTargets;
     SectionRecord main;
     std::vector<std::vector<ClipRecord>> tracks;

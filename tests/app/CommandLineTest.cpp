@@ -103,3 +103,20 @@ TEST(CommandLine, ExitStatusesAndMessages) {
         }
     }
 }
+
+TEST(CommandLine, TextFilesAreReadNextToTheScene) {
+    auto folder = std::filesystem::temp_directory_path() / ("lantern-cli-text-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "note.txt") << "read beside the scene";
+    OperatorRecord text;
+    text.typeId = 98;
+    text.params = {ParamRecord::constantText("note.txt")};
+    SceneFile s;
+    s.main.roots = {text};
+    auto bytes = writeSceneFile(s);
+    std::ofstream(folder / "data.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string out;
+    EXPECT_EQ(run({"eval", folder.string(), "--item", "1"}, &out), 0);
+    EXPECT_EQ(out, "read beside the scene\n");
+    std::filesystem::remove_all(folder);
+}

@@ -60,6 +60,12 @@ TEST(SceneFile, WriterAndParserRoundTripEveryRecordKind) {
 
     auto inflated = inflateScene(writeSceneFile(s));
     EXPECT_EQ(inflated, bytes);
+
+    // A stored negative total is a value like any other.
+    s.progressTotal = -5;
+    auto negative = serializeScene(s);
+    EXPECT_EQ(parseScene(negative).progressTotal, -5);
+    EXPECT_EQ(serializeScene(parseScene(negative)), negative);
 }
 
 TEST(SceneFile, EmbeddedPngAndMeshKeepTheirBytes) {
