@@ -367,6 +367,10 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     WindowConfig config;
     config.pace = false;
     config.visible = false;
+    // A single-sampled window: on a software rasteriser a multisampled
+    // one costs about 1.6 times the frame time, and the demo's own
+    // render targets keep the sampling they ask for.
+    config.sampleAttempts = {};
     if (!window_.create(settings, config)) {
         error = "cannot make an offscreen GL context: " + window_.error;
         return false;
