@@ -1,0 +1,257 @@
+// `lantern render` on SDL's offscreen driver: golden frames of the bundled
+// demo, identical frames from run to run, PNG sequences and videos with
+// sound through ffmpeg, and `lantern eval` of render operators.
+//
+// The golden frames are regenerated with LANTERN_UPDATE_GOLDEN=1 (then
+// look at them before committing).
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Operators/Bitmap/PngCodec.h"
+#include "app/EvalCommand.h"
+#include "app/RenderCommand.h"
+#include "scenefile/DemoContext.h"
+
+using namespace lantern;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path testData() {
+    const char* dir = std::getenv("LANTERN_TEST_DATA");
+    return dir ? fs::path(dir) : fs::path("../data");
+}
+fs::path repositoryRoot() { return testData() / ".." / ".."; }
+
+fs::path tempFolder(const std::string& name) {
+    fs::path p = fs::temp_directory_path() / ("lantern-frames-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+// Text pixels must not depend on the fonts installed: fontconfig sees only
+// the font shipped with the tests. Set before anything draws text.
+void pinFonts() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    fs::path dir = tempFolder("fonts");
+    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
+                                      << fs::absolute(testData() / "fonts").string()
+                                      << "</dir>\n  <cachedir>" << (dir / "cache").string()
+                                      << "</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+}
+
+Bitmap toBitmap(const std::vector<uint8_t>& rgba, int w, int h) {
+    Bitmap b(w, h);
+    std::copy(rgba.begin(), rgba.end(), b.bytes());
+    return b;
+}
+
+Bitmap readPng(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bitmap b;
+    PngDecodeResult r = decodePng(bytes, b);
+    EXPECT_TRUE(r.ok && r.accepted) << path << ": " << r.error;
+    return b;
+}
+
+// The frames at 30 fps over the second before `t`, as a render of that
+// span draws them: the smoothed audio levels need a few frames to settle.
+std::vector<uint8_t> frameAfterSpan(OfflineRenderer& renderer, double t) {
+    std::vector<uint8_t> last;
+    for (int64_t i = 0; i <= 30; ++i) last = renderer.renderFrame(renderFrameTime(t - 1.0, i, 30));
+    return last;
+}
+
+RenderOptions firstDemo(int w, int h) {
+    RenderOptions o;
+    o.file = (repositoryRoot() / "examples" / "first").string();
+    o.width = w;
+    o.height = h;
+    return o;
+}
+
+TEST(RenderFrames, GoldenFramesOfTheFirstDemo) {
+    pinFonts();
+    constexpr int W = 320, H = 180;
+    OfflineRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.open(firstDemo(W, H), error)) << error;
+    ASSERT_TRUE(renderer.hasMusic());
+    const bool update = std::getenv("LANTERN_UPDATE_GOLDEN") != nullptr;
+    // The title, the spinning lantern, the spectrum bars.
+    for (double t : {11.0, 21.0, 38.0}) {
+        SCOPED_TRACE(t);
+        Bitmap frame = toBitmap(frameAfterSpan(renderer, t), W, H);
+        fs::path golden = testData() / ".." / "app" / "golden" / ("first-" + std::to_string(int(t)) + ".png");
+        if (update) {
+            fs::create_directories(golden.parent_path());
+            ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
+            continue;
+        }
+        Bitmap expected = readPng(golden);
+        ASSERT_EQ(expected.width(), W);
+        ASSERT_EQ(expected.height(), H);
+        // Software rasterisers on other processors may round a little
+        // differently: small differences pass, a changed picture does not.
+        int64_t far = 0, total = 0;
+        for (size_t i = 0; i < size_t(W) * H * 4; ++i) {
+            int d = std::abs(int(frame.bytes()[i]) - int(expected.bytes()[i]));
+            total += d;
+            if (d > 6) ++far;
+        }
+        EXPECT_LE(far, W * H * 4 / 200) << "bytes off by more than 6";
+        EXPECT_LT(double(total) / (W * H * 4), 1.0) << "mean difference";
+    }
+}
+
+TEST(RenderFrames, TwoRendersOfTheSameFramesAreIdentical) {
+    pinFonts();
+    constexpr int W = 160, H = 90;
+    std::vector<std::vector<uint8_t>> runs[2];
+    for (auto& run : runs) {
+        OfflineRenderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.open(firstDemo(W, H), error)) << error;
+        // Into the groove, where the music moves everything.
+        for (int64_t i = 0; i < 12; ++i) run.push_back(renderer.renderFrame(renderFrameTime(20.0, i, 60)));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_TRUE(runs[0][i] == runs[1][i]) << "frame " << i;
+    // The frames do move: the demo is not frozen.
+    EXPECT_FALSE(runs[0].front() == runs[0].back());
+}
+
+// A small scene: a window target cleared to a colour that follows the
+// time, so every frame's time can be read from its pixels.
+fs::path timeScene(const fs::path& dir) {
+    std::ofstream(dir / "scene.yaml") << R"(operators:
+  - type: RenderTarget
+    name: screen
+    offscreen: 0
+    clearFlags: 3
+    clearColor: [{keys: [[0, 0], [1, 250]]}, 0, 0, 255]
+  - type: Layer2D
+    name: square
+    stretch: 1
+    scale: [0.5, 0.5]
+    color: "#ffffffff"
+    srcColorFactor: 1
+    srcAlphaFactor: 1
+    dstColorFactor: 0
+    dstAlphaFactor: 0
+    colorEquation: 0x8006
+    alphaEquation: 0x8006
+    children:
+      - type: BitmapToRender
+        magFilter: 0x2600
+        twoDimensional: 1
+        children:
+          - {type: Canvas, width: 4, height: 4, fill: "#00ff00ff"}
+tracks:
+  - clips:
+      - {target: screen, start: 0, end: 1}
+  - clips:
+      - {target: square, start: 0, end: 1}
+)";
+    return dir / "scene.yaml";
+}
+
+TEST(RenderFrames, PngSequenceNumbersFramesAndFollowsTheirTimes) {
+    fs::path dir = tempFolder("sequence");
+    fs::path scene = timeScene(dir);
+    ::testing::internal::CaptureStdout();
+    int status = runRenderCommand({scene.string(), "--out", (dir / "out" / "f%03d.png").string(), "--size", "40x20",
+                                   "--fps", "10", "--from", "0.2", "--to", "0.5"});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    for (int i = 0; i < 3; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.png", i);
+        Bitmap frame = readPng(dir / "out" / name);
+        ASSERT_EQ(frame.width(), 40);
+        // Red = 250 x t at the corner; the green square in the middle.
+        const int red = frame.bytes()[0];
+        EXPECT_NEAR(red, 250 * (0.2 + 0.1 * i), 1.0) << name;
+        const uint8_t* middle = frame.bytes() + (10 * 40 + 20) * 4;
+        EXPECT_EQ(middle[1], 255) << name;
+        EXPECT_EQ(middle[0], 0) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out" / "f003.png"));
+    // Row 0 of the file is the top: the square spans rows 5..14 of 20.
+    Bitmap first = readPng(dir / "out" / "f000.png");
+    EXPECT_EQ(first.bytes()[(4 * 40 + 20) * 4 + 1], 0);
+    EXPECT_EQ(first.bytes()[(5 * 40 + 20) * 4 + 1], 255);
+    fs::remove_all(dir);
+}
+
+// Runs a command, returning its standard output.
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+TEST(RenderFrames, VideoCarriesTheFramesAndTheSoundtrack) {
+    if (findProgram("ffmpeg").empty() || findProgram("ffprobe").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+    fs::path dir = tempFolder("video");
+    fs::path scene = timeScene(dir);
+    // A second of a 440 Hz tone as the music.
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -ac 2 -ar 44100 " +
+                           (dir / "tone.mp3").string())
+                              .c_str()),
+              0);
+    fs::path video = dir / "out.mp4";
+    ::testing::internal::CaptureStdout();
+    int status = runRenderCommand({scene.string(), "--out", video.string(), "--size", "64x36", "--fps", "20",
+                                   "--music", (dir / "tone.mp3").string(), "--to", "0.5"});
+    std::string said = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(said.find(fs::absolute(video).string()), std::string::npos) << said;
+    std::string streams = capture("ffprobe -v error -count_frames -show_entries "
+                                  "stream=codec_type,codec_name,width,nb_read_frames -of compact " +
+                                  video.string());
+    EXPECT_NE(streams.find("codec_name=h264|codec_type=video|width=64"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("nb_read_frames=10"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("codec_name=aac|codec_type=audio"), std::string::npos) << streams;
+    fs::remove_all(dir);
+}
+
+TEST(RenderFrames, EvalWritesARenderOperatorsOutput) {
+    fs::path dir = tempFolder("eval");
+    fs::path scene = timeScene(dir);
+    demoContext().setResolution(640, 480); // what a fresh process starts with
+    ::testing::internal::CaptureStdout();
+    int status = runEvalCommand({scene.string(), "--name", "square", "--out", (dir / "square.png").string()});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    // Drawn like a clip into a transparent destination of the screen size:
+    // the square covers the middle half.
+    Bitmap image = readPng(dir / "square.png");
+    ASSERT_EQ(image.width(), 640);
+    ASSERT_EQ(image.height(), 480);
+    EXPECT_EQ(image.at(320, 240), 0xFF00FF00u);
+    EXPECT_EQ(image.at(10, 10), 0u);
+    fs::remove_all(dir);
+}
+
+} // namespace
