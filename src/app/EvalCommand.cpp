@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/ArgumentParsing.h"
 #include "app/CommandLine.h"
 #include "app/RenderCommand.h"
 #include "app/SceneInput.h"
@@ -58,19 +59,13 @@ struct EvalArgs {
     EvalRequest request;
 };
 
-bool parseNumber(const std::string& text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
-
 bool parseSamples(const std::string& text, EvalRequest& request) {
     auto a = text.find(':');
     auto b = text.find(':', a == std::string::npos ? a : a + 1);
     if (a == std::string::npos || b == std::string::npos) return false;
     double from, to, count;
-    if (!parseNumber(text.substr(0, a), from) || !parseNumber(text.substr(a + 1, b - a - 1), to) ||
-        !parseNumber(text.substr(b + 1), count) || count < 1 || count > 10000000 || count != int(count))
+    if (!parseFiniteNumber(text.substr(0, a), from) || !parseFiniteNumber(text.substr(a + 1, b - a - 1), to) ||
+        !parseFiniteNumber(text.substr(b + 1), count) || count < 1 || count > 10000000 || count != int(count))
         return false;
     request.sampleFrom = static_cast<float>(from);
     request.sampleTo = static_cast<float>(to);
@@ -84,12 +79,12 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         double number;
-        if (a == "--item" && hasValue && parseNumber(args[i + 1], number) && number == int32_t(number)) {
+        if (a == "--item" && hasValue && parseFiniteNumber(args[i + 1], number) && number == int32_t(number)) {
             out.item = static_cast<int32_t>(number);
             ++i;
         } else if (a == "--name" && hasValue && out.name.empty()) {
             out.name = args[++i];
-        } else if (a == "--at" && hasValue && parseNumber(args[i + 1], number)) {
+        } else if (a == "--at" && hasValue && parseFiniteNumber(args[i + 1], number)) {
             out.at = static_cast<float>(number);
             ++i;
         } else if (a == "--out" && hasValue) {

@@ -1,5 +1,7 @@
 #include "app/PlayCommand.h"
 
+#include "app/ArgumentParsing.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -34,42 +36,16 @@ const char* kPlayUsage =
     "\n"
     "Keys: Escape quits, Right and Left move the music by one second.\n";
 
-bool parseInt(const std::string& text, long& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
-}
-
-bool parseDouble(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(out);
-}
-
-bool parseSize(const std::string& text, int32_t& w, int32_t& h) {
-    size_t x = text.find('x');
-    long a, b;
-    if (x == std::string::npos || !parseInt(text.substr(0, x), a) || !parseInt(text.substr(x + 1), b)) return false;
-    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
-    w = int32_t(a);
-    h = int32_t(b);
-    return true;
-}
-
 bool parseAspect(const std::string& text, float& out) {
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
         double v;
-        if (!parseDouble(text, v) || v <= 0) return false;
+        if (!parseFiniteNumber(text, v) || v <= 0) return false;
         out = float(v);
         return true;
     }
     long a, b;
-    if (!parseInt(text.substr(0, colon), a) || !parseInt(text.substr(colon + 1), b) || a < 1 || b < 1) return false;
+    if (!parseInteger(text.substr(0, colon), a) || !parseInteger(text.substr(colon + 1), b) || a < 1 || b < 1) return false;
     // The same single-precision quotient as the dialog's lines (16:9 is
     // 1.7777778).
     out = float(a) / float(b);
@@ -126,7 +102,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         } else if (a == "--quality") {
             long q;
             if (!value(v)) return false;
-            if (!parseInt(v, q) || q < 0 || q > 4) {
+            if (!parseInteger(v, q) || q < 0 || q > 4) {
                 error = "--quality wants 0 to 4, not '" + v + "'";
                 return false;
             }
@@ -134,7 +110,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         } else if (a == "--samples") {
             long s;
             if (!value(v)) return false;
-            if (!parseInt(v, s) || (s != 0 && s != 2 && s != 4)) {
+            if (!parseInteger(v, s) || (s != 0 && s != 2 && s != 4)) {
                 error = "--samples wants 0, 2 or 4, not '" + v + "'";
                 return false;
             }
@@ -142,7 +118,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         } else if (a == "--start") {
             double s;
             if (!value(v)) return false;
-            if (!parseDouble(v, s) || s < 0) {
+            if (!parseFiniteNumber(v, s) || s < 0) {
                 error = "--start wants seconds from 0 on, not '" + v + "'";
                 return false;
             }

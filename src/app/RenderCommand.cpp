@@ -1,5 +1,7 @@
 #include "app/RenderCommand.h"
 
+#include "app/ArgumentParsing.h"
+
 #include <SDL.h>
 #include <GL/gl.h>
 #include <fcntl.h>
@@ -57,25 +59,6 @@ const char* kRenderUsage =
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n";
 
-bool parseDouble(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(out);
-}
-
-bool parseSize(const std::string& text, int32_t& w, int32_t& h) {
-    size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    double a, b;
-    if (!parseDouble(text.substr(0, x), a) || !parseDouble(text.substr(x + 1), b)) return false;
-    if (a != std::floor(a) || b != std::floor(b) || a < 1 || b < 1 || a > 16384 || b > 16384) return false;
-    w = int32_t(a);
-    h = int32_t(b);
-    return true;
-}
-
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -122,7 +105,7 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         auto seconds = [&](double& out) {
             std::string v;
             if (!value(v)) return false;
-            if (!parseDouble(v, out) || out < 0) {
+            if (!parseFiniteNumber(v, out) || out < 0) {
                 error = a + " wants seconds from 0 on, not '" + v + "'";
                 return false;
             }
@@ -141,7 +124,7 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
             }
         } else if (a == "--fps") {
             if (!value(v)) return false;
-            if (!parseDouble(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
+            if (!parseFiniteNumber(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
                 error = "--fps wants frames per second above 0 and up to 1000, not '" + v + "'";
                 return false;
             }

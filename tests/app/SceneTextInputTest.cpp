@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommandRunFixture.h"
 #include "app/CommandLine.h"
 #include "authoring/SceneCompiler.h"
 
@@ -17,16 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-    std::vector<char*> argv{const_cast<char*>("lantern")};
-    for (auto& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int rc = runCommandLine(static_cast<int>(argv.size()), argv.data());
-    std::string o = testing::internal::GetCapturedStdout();
-    std::string e = testing::internal::GetCapturedStderr();
-    if (out) *out = o;
-    if (err) *err = e;
-    return rc;
+    return test::runLantern(std::move(args), out, err);
 }
 
 class SceneText : public testing::Test {

@@ -1,0 +1,17 @@
+#pragma once
+// Whole-text number parsing shared by the commands' option parsers: a value
+// is accepted only when all of it is a number.
+
+#include <cstdint>
+#include <string>
+
+namespace lantern {
+
+// A decimal integer, nothing else around it.
+bool parseInteger(const std::string& text, long& out);
+// A finite number (no nan or inf).
+bool parseFiniteNumber(const std::string& text, double& out);
+// "WxH" with whole sides from 1 to 16384.
+bool parseSize(const std::string& text, int32_t& width, int32_t& height);
+
+} // namespace lantern
