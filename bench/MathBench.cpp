@@ -9,7 +9,7 @@
 #include "Operators/Math/Arithmetic.h"
 #include "Operators/Math/Comparison.h"
 #include "core/TimeOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 

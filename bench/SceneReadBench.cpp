@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/SceneLoader.h"
 

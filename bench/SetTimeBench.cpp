@@ -9,7 +9,7 @@
 
 #include "core/ByteReader.h"
 #include "core/ValueOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 

@@ -20,7 +20,7 @@
 #include "glsl/GlEntryPoints.h"
 #include "platform/AudioStream.h"
 #include "platform/MessageBox.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 #include "scenefile/SceneLoader.h"
 
 namespace lantern {

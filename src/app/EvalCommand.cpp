@@ -14,7 +14,7 @@
 #include "Operators/Spline/SplineEval.h"
 #include "core/EvalRequest.h"
 #include "core/ValueOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 #include "scenefile/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 

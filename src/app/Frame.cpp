@@ -4,7 +4,7 @@
 
 #include "Operators/Render/RenderOperator.h"
 #include "glsl/GlEntryPoints.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 

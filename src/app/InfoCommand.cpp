@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SceneInput.h"
+#include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/SceneLoader.h"
 
@@ -27,7 +28,7 @@ void count(const OperatorRecord& op, Census& census) {
     const OperatorType* type = findOperatorType(op.typeId);
     ++census.operators;
     census.byFamily[type->family][type->name]++;
-    if (!type->create) census.unsupported.insert(type->name);
+    if (!hasOperatorClass(type->id)) census.unsupported.insert(type->name);
     for (const auto& child : op.children) count(child, census);
 }
 

@@ -32,7 +32,7 @@
 #include "app/SceneInput.h"
 #include "authoring/SceneCompiler.h"
 #include "glsl/GlEntryPoints.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 #include "scenefile/SceneLoader.h"
 
 extern char** environ;

@@ -2,6 +2,7 @@
 
 #include "authoring/TextEncoding.h"
 #include "authoring/TypeFacts.h"
+#include "scenefile/OperatorFactory.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {
@@ -90,7 +91,7 @@ std::string operatorReferenceMarkdown() {
             if (type.id < 10 || type.family != family) continue;
             section += "#### " + type.name + "\n\n";
             section +=
-                "Type id " + std::to_string(type.id) + (type.create ? "" : "; not in this build yet") + ".";
+                "Type id " + std::to_string(type.id) + (hasOperatorClass(type.id) ? "" : "; not in this build yet") + ".";
             if (type.special == SpecialRecord::Png)
                 section += " Needs `png`: a PNG file next to the scene or `{base64: ...}`.";
             if (type.special == SpecialRecord::Mesh)

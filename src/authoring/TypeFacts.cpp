@@ -7,6 +7,7 @@
 #include "core/CompositeOperators.h"
 #include "core/FloatAdapters.h"
 #include "core/ValueOperators.h"
+#include "scenefile/OperatorFactory.h"
 
 namespace lantern {
 
@@ -65,8 +66,7 @@ TypeFacts learn(const OperatorType& type) {
     TypeFacts facts;
     for (const auto& p : type.params)
         facts.defaults.push_back(zeroConstant(p.kind));
-    if (!type.create) return facts;
-    std::unique_ptr<Operator> op = type.create();
+    std::unique_ptr<Operator> op = constructOperator(type.id);
     if (!op) return facts;
     facts.constructible = true;
     int n = std::min<int>(op->parameterCount(), static_cast<int>(type.params.size()));

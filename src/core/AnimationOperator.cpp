@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/ByteReader.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 

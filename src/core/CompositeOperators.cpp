@@ -46,7 +46,6 @@ void BasicOperator::linkComponents(FloatAdapter& adapter) {
 
 ColorOperator::ColorOperator(uint32_t packed) {
     for (int k = 0; k < 4; ++k) channels_[k] = &addParameter<IntOperator>(static_cast<int32_t>((packed >> (8 * k)) & 0xFF));
-    registerAsDependent();
 }
 
 void ColorOperator::readConstant(ByteReader& reader) { setComponents(reader.readUint32("colour constant")); }
@@ -66,7 +65,6 @@ void ColorOperator::setComponents(uint32_t packed) {
 template <typename Scalar, typename Value, int N, int32_t TypeId>
 VectorOperator<Scalar, Value, N, TypeId>::VectorOperator(std::array<Value, N> initial) {
     for (int k = 0; k < N; ++k) components_[k] = &addParameter<Scalar>(initial[k]);
-    registerAsDependent();
 }
 
 template <typename Scalar, typename Value, int N, int32_t TypeId>

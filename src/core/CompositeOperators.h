@@ -38,7 +38,8 @@ class ColorOperator : public BasicOperator {
 public:
     // packed: byte 0 (least significant) is red.
     explicit ColorOperator(uint32_t packed = 0);
-    int32_t typeId() const override { return 1; }
+    static constexpr int32_t kTypeId = 1;
+    int32_t typeId() const override { return kTypeId; }
     void readConstant(ByteReader& reader) override;
     // Channel k is component k's value truncated to 8 bits.
     std::array<uint8_t, 4> getComponents();
@@ -52,7 +53,8 @@ private:
 template <typename Scalar, typename Value, int N, int32_t TypeId> class VectorOperator : public BasicOperator {
 public:
     explicit VectorOperator(std::array<Value, N> initial = {});
-    int32_t typeId() const override { return TypeId; }
+    static constexpr int32_t kTypeId = TypeId;
+    int32_t typeId() const override { return kTypeId; }
     void readConstant(ByteReader& reader) override;
     std::array<Value, N> getComponents();
     void setComponents(std::array<Value, N> values);

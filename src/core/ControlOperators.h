@@ -19,7 +19,6 @@ public:
     static constexpr int32_t kTypeId = 94;
     IntOperator& index = addParameter<IntOperator>();
 
-    SwitchFloat() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     // An index past the end (or negative, read as unsigned) picks the last input.
     void update() override;

@@ -41,7 +41,8 @@ public:
     FloatNAdapter() {
         for (int k = 0; k < N; ++k) components_[k] = std::make_unique<AdapterComponent>(*this, k);
     }
-    int32_t typeId() const override { return TypeId; }
+    static constexpr int32_t kTypeId = TypeId;
+    int32_t typeId() const override { return kTypeId; }
     int componentCount() const override { return N; }
     AdapterComponent* component(int k) override { return components_[k].get(); }
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 
@@ -28,7 +28,6 @@ std::vector<Pulse>& pulses() {
 } // namespace
 
 KeyBind::KeyBind() {
-    registerAsDependent();
     liveBinds().insert(this);
     demoContext().addKeyBind(this);
 }

@@ -27,7 +27,7 @@ void Operator::link(const ItemTable& items) {
 
 void Operator::registerAsDependent() {
     for (auto& p : parameters_)
-        if (p) p->dependents.append(this);
+        if (p && !p->dependents.contains(this)) p->dependents.append(this);
 }
 
 void Operator::deleteParameters() {

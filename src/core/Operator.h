@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Assert.h"
 #include "math/GrowArray.h"
 
 namespace lantern {
@@ -34,13 +35,18 @@ public:
     virtual int32_t typeId() const { return 0; }
     virtual void readParameters(ByteReader& reader);
     virtual void link(const ItemTable& items);
+    // Registers this operator with every parameter that does not list it
+    // yet; addParameter already does, so calling it again changes nothing.
     virtual void registerAsDependent();
     virtual void deleteParameters();
 
     int32_t getVersion() const { return version; }
 
     int parameterCount() const { return static_cast<int>(parameters_.size()); }
-    Operator* parameter(int i) const { return parameters_[i].get(); }
+    Operator* parameter(int i) const {
+        LANTERN_ASSERT(i >= 0 && i < parameterCount(), "parameter index past the parameters");
+        return parameters_[i].get();
+    }
 
     // Wiring: appends (or inserts) source as an input and this as its dependent.
     void addInput(Operator* source);
@@ -56,12 +62,13 @@ public:
     GrowArray<Operator*> dependents;
 
 protected:
-    // Creates an owned parameter operator in the next slot. Concrete
-    // classes declare their parameters as members initialised with this,
-    // in file order, and call registerAsDependent() in their constructor.
+    // Creates an owned parameter operator in the next slot and registers
+    // this operator as its dependent, once. Concrete classes declare their
+    // parameters as members initialised with this, in file order.
     template <typename T, typename... Args> T& addParameter(Args&&... args) {
         auto p = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *p;
+        ref.dependents.append(this);
         parameters_.push_back(std::move(p));
         return ref;
     }

@@ -1,6 +1,6 @@
 #include "core/TimeOperators.h"
 
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 

@@ -20,7 +20,8 @@ public:
     ~FloatOperator() override;
 
     void update() override;
-    int32_t typeId() const override { return 14; }
+    static constexpr int32_t kTypeId = 14;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     void link(const ItemTable& items) override;
     virtual float getValue();
@@ -41,7 +42,8 @@ public:
 
     // A float source is rounded half away from zero.
     void update() override;
-    int32_t typeId() const override { return 2; }
+    static constexpr int32_t kTypeId = 2;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     void link(const ItemTable& items) override;
     virtual int32_t getValue();
@@ -61,7 +63,8 @@ public:
     explicit StringOperator(const SimpleString& initial = SimpleString("")) : value(initial) {}
 
     void update() override;
-    int32_t typeId() const override { return 104; }
+    static constexpr int32_t kTypeId = 104;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     void link(const ItemTable& items) override;
     virtual const SimpleString& getValue();

@@ -8,8 +8,9 @@
 #include "core/ByteReader.h"
 #include "core/GraphWalk.h"
 #include "core/ValueOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 #include "scenefile/SceneFormat.h"
+#include "scenefile/OperatorFactory.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {

@@ -101,11 +101,4 @@ const OperatorType* findOperatorType(std::string_view className) {
     return nullptr;
 }
 
-std::unique_ptr<Operator> createOperator(int32_t typeId) {
-    if (typeId < 10 || typeId > 115) return nullptr;
-    const OperatorType* type = findOperatorType(typeId);
-    if (!type || !type->create) return nullptr;
-    return type->create();
-}
-
 } // namespace lantern

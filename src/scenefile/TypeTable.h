@@ -1,20 +1,18 @@
 #pragma once
 // The operator type table: every type id of the file format with its class
-// name, family, factory and parameter schema. The factory, the reader, the
-// writer, the authoring compiler and decompiler, `lantern info` and the
-// tests all read this table; nothing else lists the types.
+// name, family and parameter schema. The reader, the writer, the authoring
+// compiler and decompiler, `lantern info` and the tests all read this
+// table; nothing else lists the types. It names no classes: the families
+// register their constructors apart (scenefile/OperatorFactory.h), so the
+// format can be read and written without linking any operator family.
 //
 // Rows live with their family in scenefile/types/<Family>Types.cpp and are
 // gathered into the one table here. Ids are never renumbered or reused.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Operator.h"
 
 namespace lantern {
 
@@ -56,8 +54,6 @@ struct OperatorType {
     int32_t id = 0;
     std::string name; // the class name
     Family family = Family::Value;
-    // Empty until the class exists in this build.
-    std::function<std::unique_ptr<Operator>()> create;
     // int32 fields read before the parameters (a canvas's width and height).
     std::vector<std::string> extraFields;
     std::vector<ParamSpec> params;
@@ -68,13 +64,6 @@ struct OperatorType {
 const std::vector<OperatorType>& operatorTypes();
 const OperatorType* findOperatorType(int32_t id);
 const OperatorType* findOperatorType(std::string_view className);
-
-// The factory of the file reader: a new operator for ids 10..115 whose
-// class exists, otherwise null (ids 1..8 are made only as parameters).
-std::unique_ptr<Operator> createOperator(int32_t typeId);
-
-// Helper for rows: a factory that default-constructs T.
-template <typename T> std::unique_ptr<Operator> make() { return std::make_unique<T>(); }
 
 // One function per family adds that family's rows.
 void addValueTypes(std::vector<OperatorType>& table);

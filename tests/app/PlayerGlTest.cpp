@@ -13,7 +13,7 @@
 #include "glsl/GlEntryPoints.h"
 #include "glsl/Program.h"
 #include "platform/Window.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 namespace {

@@ -20,7 +20,7 @@
 #include "Operators/Bitmap/PngCodec.h"
 #include "app/EvalCommand.h"
 #include "app/RenderCommand.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 

@@ -3,7 +3,7 @@
 #include "ByteBuilder.h"
 #include "core/AnimationOperator.h"
 #include "core/ByteReader.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 using test::ByteBuilder;

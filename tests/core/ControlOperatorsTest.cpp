@@ -3,7 +3,7 @@
 #include "core/ControlOperators.h"
 #include "core/FloatAdapters.h"
 #include "core/KeyBind.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 

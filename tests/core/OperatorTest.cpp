@@ -27,7 +27,6 @@ class WithParameters : public Operator {
 public:
     FloatOperator& a = addParameter<FloatOperator>(1.0f);
     FloatOperator& b = addParameter<FloatOperator>(2.0f);
-    WithParameters() { registerAsDependent(); }
 };
 
 } // namespace

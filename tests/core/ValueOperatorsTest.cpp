@@ -7,7 +7,7 @@
 #include "core/FloatAdapters.h"
 #include "core/ItemTable.h"
 #include "core/ValueOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 using test::ByteBuilder;

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "SceneFixtures.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 using namespace lantern::test;

@@ -4,7 +4,7 @@
 
 #include "SceneFixtures.h"
 #include "core/ValueOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 using namespace lantern::test;

@@ -2,9 +2,20 @@
 
 #include <set>
 
+#include "scenefile/OperatorFactory.h"
 #include "scenefile/TypeTable.h"
 
 using namespace lantern;
+
+namespace {
+
+int dependentEntries(const Operator& parameter, const Operator& owner) {
+    int n = 0;
+    for (int32_t k = 0; k < parameter.dependents.size(); ++k) n += parameter.dependents[k] == &owner;
+    return n;
+}
+
+} // namespace
 
 TEST(TypeTable, IdsAreUniqueAndComplete) {
     std::set<int32_t> ids;
@@ -31,18 +42,22 @@ TEST(TypeTable, ParameterNamesAreUniquePerType) {
 // parameter operators, each of the schema's kind, and the class's id.
 TEST(TypeTable, SchemaAgreesWithEveryConstructibleClass) {
     for (const auto& t : operatorTypes()) {
-        if (!t.create) continue;
-        auto op = t.create();
-        ASSERT_TRUE(op) << t.name;
+        auto op = constructOperator(t.id);
+        if (!op) continue;
         EXPECT_EQ(op->typeId(), t.id) << t.name;
         if (t.id <= 7 || t.id == 14 || t.id == 104 || t.id == 8) continue; // their record is their own value
         ASSERT_EQ(op->parameterCount(), static_cast<int>(t.params.size())) << t.name;
         for (int i = 0; i < op->parameterCount(); ++i) {
             ASSERT_TRUE(op->parameter(i)) << t.name << " parameter " << i;
             EXPECT_EQ(op->parameter(i)->typeId(), valueTypeId(t.params[i].kind)) << t.name << "." << t.params[i].name;
-            // Every parameter invalidates its owner.
-            EXPECT_TRUE(op->parameter(i)->dependents.contains(op.get())) << t.name << "." << t.params[i].name;
+            // Every parameter invalidates its owner, exactly once: a second
+            // entry would count each invalidation twice.
+            EXPECT_EQ(dependentEntries(*op->parameter(i), *op), 1) << t.name << "." << t.params[i].name;
         }
+        // Registering again adds nothing.
+        op->registerAsDependent();
+        for (int i = 0; i < op->parameterCount(); ++i)
+            EXPECT_EQ(dependentEntries(*op->parameter(i), *op), 1) << t.name << "." << t.params[i].name;
     }
 }
 

@@ -16,7 +16,6 @@ public:
     IntOperator& count = addParameter<IntOperator>(kDefaultCount);
     FloatOperator& value = addParameter<FloatOperator>(0.0f);
 
-    ArrayConstant() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     void resize() override {}
@@ -47,7 +46,6 @@ public:
     IntOperator& length = addParameter<IntOperator>(64);
     IntOperator& mode = addParameter<IntOperator>(0);
 
-    ArrayFIFO() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     void resize() override {}
@@ -67,7 +65,6 @@ public:
     FloatOperator& range = addParameter<FloatOperator>(1.0f);
     IntOperator& count = addParameter<IntOperator>(kDefaultCount);
 
-    ArrayFromSpline() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     void resize() override {}

@@ -6,7 +6,6 @@
 namespace lantern {
 
 AdjustLevel2D::AdjustLevel2D(int32_t width, int32_t height) : BitmapOperator(width, height) {
-    registerAsDependent();
 }
 
 void AdjustLevel2D::compute() {

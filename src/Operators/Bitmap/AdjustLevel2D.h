@@ -11,7 +11,8 @@ namespace lantern {
 class AdjustLevel2D : public BitmapOperator {
 public:
     AdjustLevel2D(int32_t width, int32_t height);
-    int32_t typeId() const override { return 58; }
+    static constexpr int32_t kTypeId = 58;
+    int32_t typeId() const override { return kTypeId; }
 
     ColorOperator& inLow = addParameter<ColorOperator>();
     ColorOperator& inHigh = addParameter<ColorOperator>();

@@ -13,7 +13,7 @@
 
 namespace lantern {
 
-Blur::Blur(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Blur::Blur(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 namespace {
 

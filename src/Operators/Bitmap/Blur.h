@@ -25,7 +25,8 @@ inline constexpr int32_t kMaxBlurRadius = 2048;
 class Blur : public BitmapOperator {
 public:
     Blur(int32_t width, int32_t height);
-    int32_t typeId() const override { return 64; }
+    static constexpr int32_t kTypeId = 64;
+    int32_t typeId() const override { return kTypeId; }
 
     IntOperator& shape = addParameter<IntOperator>();     // 0 box, 1 tent, 2 gaussian
     IntOperator& direction = addParameter<IntOperator>(); // 0 horizontal, 1 vertical, 2 both

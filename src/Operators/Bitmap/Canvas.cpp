@@ -20,7 +20,7 @@ Vector2Int readBitmapSizeFields(ByteReader& reader) {
     return size;
 }
 
-Canvas::Canvas(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Canvas::Canvas(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void Canvas::readParameters(ByteReader& reader) {
     Vector2Int size = readBitmapSizeFields(reader);

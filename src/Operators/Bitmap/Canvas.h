@@ -16,7 +16,8 @@ Vector2Int readBitmapSizeFields(ByteReader& reader);
 class Canvas : public BitmapOperator {
 public:
     Canvas(int32_t width, int32_t height);
-    int32_t typeId() const override { return 18; }
+    static constexpr int32_t kTypeId = 18;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     void resize() override {}
 

@@ -8,7 +8,7 @@
 
 namespace lantern {
 
-CanvasSize::CanvasSize(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+CanvasSize::CanvasSize(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void CanvasSize::readParameters(ByteReader& reader) {
     Vector2Int size = readBitmapSizeFields(reader);

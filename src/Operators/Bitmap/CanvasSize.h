@@ -13,7 +13,8 @@ namespace lantern {
 class CanvasSize : public BitmapOperator {
 public:
     CanvasSize(int32_t width, int32_t height);
-    int32_t typeId() const override { return 65; }
+    static constexpr int32_t kTypeId = 65;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     void resize() override {}
 

@@ -7,7 +7,7 @@
 
 namespace lantern {
 
-Displace::Displace(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Displace::Displace(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void Displace::compute() {
     const auto s = strength.getComponents();

@@ -14,7 +14,8 @@ namespace lantern {
 class Displace : public BitmapOperator {
 public:
     Displace(int32_t width, int32_t height);
-    int32_t typeId() const override { return 92; }
+    static constexpr int32_t kTypeId = 92;
+    int32_t typeId() const override { return kTypeId; }
 
     Vector2IntOperator& strength = addParameter<Vector2IntOperator>();
     IntOperator& mode = addParameter<IntOperator>(); // 0 offsets, else height map

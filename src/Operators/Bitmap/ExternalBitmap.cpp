@@ -8,7 +8,6 @@ namespace lantern {
 
 ExternalBitmap::ExternalBitmap() : BitmapOperator(kDefaultBitmapSize.x, kDefaultBitmapSize.y) {
     bitmap_.fill(packPixel(255, 0, 0, 255));
-    registerAsDependent();
 }
 
 void ExternalBitmap::readParameters(ByteReader& reader) {

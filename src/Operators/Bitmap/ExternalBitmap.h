@@ -16,7 +16,8 @@ namespace lantern {
 class ExternalBitmap : public BitmapOperator {
 public:
     ExternalBitmap();
-    int32_t typeId() const override { return 46; }
+    static constexpr int32_t kTypeId = 46;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     // The decoded size stays: no resize here.
     void invalidate() override { Operator::invalidate(); }

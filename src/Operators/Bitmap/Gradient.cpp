@@ -7,7 +7,7 @@
 
 namespace lantern {
 
-Gradient::Gradient(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Gradient::Gradient(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void Gradient::compute() {
     const int32_t m = mode.getValue();

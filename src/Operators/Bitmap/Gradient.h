@@ -13,7 +13,8 @@ namespace lantern {
 class Gradient : public BitmapOperator {
 public:
     Gradient(int32_t width, int32_t height);
-    int32_t typeId() const override { return 57; }
+    static constexpr int32_t kTypeId = 57;
+    int32_t typeId() const override { return kTypeId; }
 
     IntOperator& mode = addParameter<IntOperator>();
     Vector2IntOperator& start = addParameter<Vector2IntOperator>(); // 1/256 of the size

@@ -9,7 +9,7 @@
 
 namespace lantern {
 
-ImageSize::ImageSize(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+ImageSize::ImageSize(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void ImageSize::readParameters(ByteReader& reader) {
     Vector2Int size = readBitmapSizeFields(reader);

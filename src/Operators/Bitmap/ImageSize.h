@@ -11,7 +11,8 @@ namespace lantern {
 class ImageSize : public BitmapOperator {
 public:
     ImageSize(int32_t width, int32_t height);
-    int32_t typeId() const override { return 45; }
+    static constexpr int32_t kTypeId = 45;
+    int32_t typeId() const override { return kTypeId; }
     void readParameters(ByteReader& reader) override;
     void resize() override {}
 

@@ -14,7 +14,7 @@
 
 namespace lantern {
 
-Merge::Merge(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Merge::Merge(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 namespace {
 

@@ -16,7 +16,8 @@ namespace lantern {
 class Merge : public BitmapOperator {
 public:
     Merge(int32_t width, int32_t height);
-    int32_t typeId() const override { return 56; }
+    static constexpr int32_t kTypeId = 56;
+    int32_t typeId() const override { return kTypeId; }
 
     IntOperator& colorMode = addParameter<IntOperator>(); // 0..14
     IntOperator& alphaMode = addParameter<IntOperator>(); // 0..6

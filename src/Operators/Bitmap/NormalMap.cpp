@@ -7,7 +7,7 @@
 
 namespace lantern {
 
-NormalMap::NormalMap(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+NormalMap::NormalMap(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 namespace {
 

@@ -13,7 +13,8 @@ namespace lantern {
 class NormalMap : public BitmapOperator {
 public:
     NormalMap(int32_t width, int32_t height);
-    int32_t typeId() const override { return 53; }
+    static constexpr int32_t kTypeId = 53;
+    int32_t typeId() const override { return kTypeId; }
 
     FloatOperator& strength = addParameter<FloatOperator>();
 

@@ -9,7 +9,7 @@
 
 namespace lantern {
 
-PerlinNoise::PerlinNoise(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+PerlinNoise::PerlinNoise(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 namespace {
 

@@ -21,7 +21,8 @@ inline constexpr int32_t kMaxNoiseOctaves = 256;
 class PerlinNoise : public BitmapOperator {
 public:
     PerlinNoise(int32_t width, int32_t height);
-    int32_t typeId() const override { return 90; }
+    static constexpr int32_t kTypeId = 90;
+    int32_t typeId() const override { return kTypeId; }
 
     IntOperator& persistence = addParameter<IntOperator>(); // 0..255 = 0..1
     IntOperator& unused = addParameter<IntOperator>();      // read and kept; no effect on the output

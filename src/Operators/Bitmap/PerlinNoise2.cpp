@@ -12,7 +12,7 @@
 
 namespace lantern {
 
-PerlinNoise2::PerlinNoise2(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+PerlinNoise2::PerlinNoise2(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 namespace {
 

@@ -18,7 +18,8 @@ namespace lantern {
 class PerlinNoise2 : public BitmapOperator {
 public:
     PerlinNoise2(int32_t width, int32_t height);
-    int32_t typeId() const override { return 59; }
+    static constexpr int32_t kTypeId = 59;
+    int32_t typeId() const override { return kTypeId; }
 
     IntOperator& firstOctave = addParameter<IntOperator>();
     IntOperator& lastOctave = addParameter<IntOperator>();

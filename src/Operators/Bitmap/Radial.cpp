@@ -7,7 +7,7 @@
 
 namespace lantern {
 
-Radial::Radial(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Radial::Radial(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 namespace {
 

@@ -12,7 +12,8 @@ namespace lantern {
 class Radial : public BitmapOperator {
 public:
     Radial(int32_t width, int32_t height);
-    int32_t typeId() const override { return 48; }
+    static constexpr int32_t kTypeId = 48;
+    int32_t typeId() const override { return kTypeId; }
 
     IntOperator& mode = addParameter<IntOperator>();
     Vector2IntOperator& center = addParameter<Vector2IntOperator>(); // 1/256 of the size

@@ -7,7 +7,7 @@
 
 namespace lantern {
 
-Rect::Rect(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+Rect::Rect(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void Rect::compute() {
     const auto pos = position.getComponents();

@@ -10,7 +10,8 @@ namespace lantern {
 class Rect : public BitmapOperator {
 public:
     Rect(int32_t width, int32_t height);
-    int32_t typeId() const override { return 41; }
+    static constexpr int32_t kTypeId = 41;
+    int32_t typeId() const override { return kTypeId; }
 
     Vector2IntOperator& position = addParameter<Vector2IntOperator>(); // 1/256 of the size
     Vector2IntOperator& size = addParameter<Vector2IntOperator>();     // 1/256 of the size

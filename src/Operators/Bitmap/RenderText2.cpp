@@ -7,7 +7,7 @@
 
 namespace lantern {
 
-RenderText2::RenderText2(int32_t width, int32_t height) : BitmapOperator(width, height) { registerAsDependent(); }
+RenderText2::RenderText2(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 char32_t fromWindows1252(uint8_t byte) {
     // 0x80..0x9F differ from Latin-1; the five undefined bytes map to

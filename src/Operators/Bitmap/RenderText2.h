@@ -14,7 +14,8 @@ namespace lantern {
 class RenderText2 : public BitmapOperator {
 public:
     RenderText2(int32_t width, int32_t height);
-    int32_t typeId() const override { return 17; }
+    static constexpr int32_t kTypeId = 17;
+    int32_t typeId() const override { return kTypeId; }
 
     Vector2IntOperator& position = addParameter<Vector2IntOperator>(); // 1/256 of width and height
     ColorOperator& color = addParameter<ColorOperator>();

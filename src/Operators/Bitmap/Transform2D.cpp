@@ -9,7 +9,7 @@
 
 namespace lantern {
 
-Transform2D::Transform2D(Vector2Int size) : BitmapOperator(size.x, size.y) { registerAsDependent(); }
+Transform2D::Transform2D(Vector2Int size) : BitmapOperator(size.x, size.y) {}
 
 namespace {
 

@@ -16,7 +16,8 @@ namespace lantern {
 class Transform2D : public BitmapOperator {
 public:
     explicit Transform2D(Vector2Int size);
-    int32_t typeId() const override { return 54; }
+    static constexpr int32_t kTypeId = 54;
+    int32_t typeId() const override { return kTypeId; }
 
     Vector2IntOperator& translation = addParameter<Vector2IntOperator>(); // 1/256 of the size
     IntOperator& rotation = addParameter<IntOperator>();                  // 0..255 = one turn

@@ -14,7 +14,6 @@ public:
     FloatOperator& lower = addParameter<FloatOperator>(0.0f);
     FloatOperator& upper = addParameter<FloatOperator>(1.0f);
 
-    Clamp() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };
@@ -26,7 +25,6 @@ public:
     static constexpr int32_t kTypeId = 103;
     IntOperator& mode = addParameter<IntOperator>(0);
 
-    MathCompare() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };
@@ -38,7 +36,6 @@ public:
     Vector2FloatOperator& inputRange = addParameter<Vector2FloatOperator>(std::array<float, 2>{0.0f, 1.0f});
     Vector2FloatOperator& outputRange = addParameter<Vector2FloatOperator>(std::array<float, 2>{0.0f, 1.0f});
 
-    MathMap() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };
@@ -49,7 +46,6 @@ public:
     static constexpr int32_t kTypeId = 105;
     FloatOperator& threshold = addParameter<FloatOperator>(0.5f);
 
-    Threshold() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };

@@ -15,7 +15,6 @@ public:
     Vector2FloatOperator& outputRange = addParameter<Vector2FloatOperator>(std::array<float, 2>{0.0f, 1.0f});
     IntOperator& seed = addParameter<IntOperator>(0);
 
-    Noise() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };
@@ -33,7 +32,6 @@ public:
     FloatOperator& low = addParameter<FloatOperator>(0.0f);
     FloatOperator& high = addParameter<FloatOperator>(1.0f);
 
-    PerlinNoise1D() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 

@@ -14,7 +14,6 @@ public:
     FloatOperator& integral = addParameter<FloatOperator>(0.0f);
     FloatOperator& derivative = addParameter<FloatOperator>(0.0f);
 
-    Pid() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     // Without exactly two inputs the follower resets: value, errors and
     // the remembered time all return to 0.

@@ -14,7 +14,6 @@ public:
     static constexpr int32_t kTypeId = 73;
     Vector2IntOperator& indexRange = addParameter<Vector2IntOperator>(std::array<int32_t, 2>{0, 512});
 
-    Sum() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };

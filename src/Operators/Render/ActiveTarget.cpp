@@ -5,7 +5,7 @@
 
 #include "Operators/Render/RenderTarget.h"
 #include "glsl/GlEntryPoints.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 

@@ -11,8 +11,6 @@
 
 namespace lantern {
 
-BitmapToRender::BitmapToRender() { registerAsDependent(); }
-
 BitmapToRender::~BitmapToRender() { deleteTexture(); }
 
 void BitmapToRender::deleteTexture() {

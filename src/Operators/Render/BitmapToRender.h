@@ -11,10 +11,10 @@ namespace lantern {
 
 class BitmapToRender : public RenderOperator {
 public:
-    BitmapToRender();
     ~BitmapToRender() override;
 
-    int32_t typeId() const override { return 16; }
+    static constexpr int32_t kTypeId = 16;
+    int32_t typeId() const override { return kTypeId; }
     void update() override;
     uint32_t getTexture() override { return texture_; }
     uint32_t getDepthTexture() override { return 0; }

@@ -45,8 +45,6 @@ bool placeLayer(const LayerPlacement& p, LayerRect& out) {
     return true;
 }
 
-Layer2D::Layer2D() { registerAsDependent(); }
-
 void Layer2D::update() {
     if (!isDirty()) return;
     if (inputs.size() > 0) inputs[0]->update();

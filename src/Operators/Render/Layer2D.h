@@ -32,9 +32,9 @@ bool placeLayer(const LayerPlacement& p, LayerRect& out);
 
 class Layer2D : public RenderOperator {
 public:
-    Layer2D();
 
-    int32_t typeId() const override { return 15; }
+    static constexpr int32_t kTypeId = 15;
+    int32_t typeId() const override { return kTypeId; }
     void update() override;
     void render() override;
 

@@ -2,8 +2,6 @@
 
 namespace lantern {
 
-RenderMeasure::RenderMeasure() { registerAsDependent(); }
-
 RenderOperator* RenderMeasure::single() const { return inputs.size() == 1 ? renderInput(*this, 0) : nullptr; }
 
 void RenderMeasure::update() {

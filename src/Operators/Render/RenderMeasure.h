@@ -10,9 +10,9 @@ namespace lantern {
 
 class RenderMeasure : public RenderOperator {
 public:
-    RenderMeasure();
 
-    int32_t typeId() const override { return 77; }
+    static constexpr int32_t kTypeId = 77;
+    int32_t typeId() const override { return kTypeId; }
     void update() override;
     void render() override;
     void endRender() override;

@@ -9,8 +9,6 @@
 
 namespace lantern {
 
-RenderMerge::RenderMerge() { registerAsDependent(); }
-
 RenderTarget* RenderMerge::mergeTarget() const {
     return inputs.size() >= 2 ? inputAs<RenderTarget>(0) : nullptr;
 }

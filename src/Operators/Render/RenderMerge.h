@@ -12,9 +12,9 @@ class RenderTarget;
 
 class RenderMerge : public RenderOperator {
 public:
-    RenderMerge();
 
-    int32_t typeId() const override { return 26; }
+    static constexpr int32_t kTypeId = 26;
+    int32_t typeId() const override { return kTypeId; }
     void update() override;
     void render() override;
     uint32_t getTexture() override;

@@ -23,8 +23,6 @@ const char* const RenderSub::kFragmentShader =
     "    gl_FragColor += diff;\n"
     "}\n";
 
-RenderSub::RenderSub() { registerAsDependent(); }
-
 void RenderSub::renderEffect() {
     RenderOperator* a = renderInput(*this, 0);
     RenderOperator* b = renderInput(*this, 1);

@@ -11,9 +11,9 @@ class RenderSub : public EffectOperator {
 public:
     static const char* const kFragmentShader;
 
-    RenderSub();
 
-    int32_t typeId() const override { return 25; }
+    static constexpr int32_t kTypeId = 25;
+    int32_t typeId() const override { return kTypeId; }
     void renderEffect() override;
 
     FloatOperator& threshold = addParameter<FloatOperator>(0.0f);

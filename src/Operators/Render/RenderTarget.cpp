@@ -6,14 +6,13 @@
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/FboTarget.h"
 #include "glsl/GlEntryPoints.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern {
 
 RenderTarget::RenderTarget() {
     width = 512;
     height = 512;
-    registerAsDependent();
 }
 
 RenderTarget::~RenderTarget() { activeTarget().forget(this); }

@@ -19,7 +19,8 @@ public:
     RenderTarget();
     ~RenderTarget() override;
 
-    int32_t typeId() const override { return 21; }
+    static constexpr int32_t kTypeId = 21;
+    int32_t typeId() const override { return kTypeId; }
     void update() override;
     void render() override;
     void endRender() override;

@@ -6,8 +6,6 @@
 
 namespace lantern {
 
-fxResize::fxResize() { registerAsDependent(); }
-
 void fxResize::update() {
     if (!isDirty()) return;
     clearDirty();

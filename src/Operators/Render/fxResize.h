@@ -9,9 +9,9 @@ namespace lantern {
 
 class fxResize : public EffectOperator {
 public:
-    fxResize();
 
-    int32_t typeId() const override { return 20; }
+    static constexpr int32_t kTypeId = 20;
+    int32_t typeId() const override { return kTypeId; }
     void update() override;
     // The size stored from the parameters at the last update.
     Vector2Int getSize() override { return {width, height}; }

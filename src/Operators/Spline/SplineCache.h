@@ -19,7 +19,6 @@ public:
     FloatOperator& length = addParameter<FloatOperator>(1.0f);
     IntOperator& resolution = addParameter<IntOperator>(64);
 
-    SplineCache() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     // The origin without exactly one spline input, for a length below

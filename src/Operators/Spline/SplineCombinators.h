@@ -26,7 +26,6 @@ public:
     IntOperator& sampleCount = addParameter<IntOperator>(1);
     FloatOperator& spacing = addParameter<FloatOperator>(0.1f);
 
-    SplineSmooth() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     Vector3 getPoint(float t) override;
@@ -48,7 +47,6 @@ public:
     Vector3FloatOperator& rotation = addParameter<Vector3FloatOperator>();
     Vector4FloatOperator& scale = addParameter<Vector4FloatOperator>(std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f});
 
-    SplineTransform() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     Vector3 getPoint(float t) override;

@@ -15,7 +15,6 @@ public:
     Vector3FloatOperator& origin = addParameter<Vector3FloatOperator>();
     Vector3FloatOperator& direction = addParameter<Vector3FloatOperator>(std::array<float, 3>{1.0f, 0.0f, 0.0f});
 
-    SplineLine() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     Vector3 getPoint(float t) override;
 };
@@ -30,7 +29,6 @@ public:
     FloatOperator& timeB = addParameter<FloatOperator>(1.0f);
     Vector3FloatOperator& pointB = addParameter<Vector3FloatOperator>(std::array<float, 3>{1.0f, 1.0f, 1.0f});
 
-    SplineRamp() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     Vector3 getPoint(float t) override;
 };

@@ -21,7 +21,6 @@ public:
     IntOperator& seed = addParameter<IntOperator>(0);
     IntOperator& pointCount = addParameter<IntOperator>(16);
 
-    SplineNoise() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     // Rebuilds the control points and knots.
     void update() override;

@@ -21,7 +21,6 @@ public:
     static constexpr int32_t kTypeId = 98;
     StringOperator& fileName = addParameter<StringOperator>();
 
-    TextFromFile() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };

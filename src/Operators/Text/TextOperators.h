@@ -26,7 +26,6 @@ public:
     static constexpr int32_t kTypeId = 113;
     StringOperator& format = addParameter<StringOperator>(SimpleString("%f"));
 
-    TextFromFloat() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };

@@ -18,7 +18,6 @@ public:
     IntOperator& mode = addParameter<IntOperator>(1);
     IntOperator& index = addParameter<IntOperator>(0);
 
-    TextSubLine() { registerAsDependent(); }
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 };

@@ -12,25 +12,25 @@ void addMeshTypes(std::vector<OperatorType>& t) {
     // clang-format off
 
     // Ring around the z axis; angles in degrees, segments ring x tube.
-    t.push_back({39, "Torus", Family::Mesh, {}, {},
+    t.push_back({39, "Torus", Family::Mesh, {},
                  {{"segments", K::Vector2Int},
                   {"radii", K::Vector2Float},
                   {"sweepAngle", K::Vector2Float},
                   {"startAngle", K::Vector2Float}}});
 
     // Grid of quads in the x-y plane, facing +z.
-    t.push_back({42, "Plane", Family::Mesh, {}, {},
+    t.push_back({42, "Plane", Family::Mesh, {},
                  {{"gridPoints", K::Vector2Int}, {"size", K::Vector2Float}}});
 
     // Vertices and faces stored in the file; no parameters.
-    t.push_back({50, "ExternalMesh", Family::Mesh, {}, {}, {}, SpecialRecord::Mesh});
+    t.push_back({50, "ExternalMesh", Family::Mesh, {}, {}, SpecialRecord::Mesh});
 
     // Box centred on the origin, each face a grid of quads.
-    t.push_back({66, "Cube", Family::Mesh, {}, {},
+    t.push_back({66, "Cube", Family::Mesh, {},
                  {{"gridPoints", K::Vector3Int}, {"size", K::Vector3Float}}});
 
     // Copies of the input along a chained step transform, uv0 shifted per copy.
-    t.push_back({67, "MeshMultiply", Family::Mesh, {}, {},
+    t.push_back({67, "MeshMultiply", Family::Mesh, {},
                  {{"copies", K::Int},
                   {"translationStep", K::Vector3Float},
                   {"rotationStep", K::Vector3Float},
@@ -38,17 +38,17 @@ void addMeshTypes(std::vector<OperatorType>& t) {
                   {"uvStep", K::Vector2Float}}});
 
     // Affine transform of the input about a pivot; rotation in radians.
-    t.push_back({68, "MeshTransform", Family::Mesh, {}, {},
+    t.push_back({68, "MeshTransform", Family::Mesh, {},
                  {{"translation", K::Vector3Float},
                   {"rotation", K::Vector3Float},
                   {"scale", K::Vector3Float},
                   {"pivot", K::Vector3Float}}});
 
     // Concatenation of any number of meshes.
-    t.push_back({81, "MeshAdd", Family::Mesh, {}, {}, {}});
+    t.push_back({81, "MeshAdd", Family::Mesh, {}, {}});
 
     // Pushes each face away from the centre by noise x amount + offset.
-    t.push_back({82, "MeshExplode", Family::Mesh, {}, {},
+    t.push_back({82, "MeshExplode", Family::Mesh, {},
                  {{"seed", K::Int},
                   {"amount", K::Float},
                   {"unused1", K::Float},
@@ -56,7 +56,7 @@ void addMeshTypes(std::vector<OperatorType>& t) {
                   {"offset", K::Float}}});
 
     // As MeshMultiply, with seeded per-copy jitter and no uv step.
-    t.push_back({91, "MeshMultiplyRandom", Family::Mesh, {}, {},
+    t.push_back({91, "MeshMultiplyRandom", Family::Mesh, {},
                  {{"copies", K::Int},
                   {"translationStep", K::Vector3Float},
                   {"rotationStep", K::Vector3Float},
@@ -67,14 +67,14 @@ void addMeshTypes(std::vector<OperatorType>& t) {
                   {"seed", K::Int}}});
 
     // Independent segments along the x axis, centred.
-    t.push_back({107, "Line", Family::Mesh, {}, {},
+    t.push_back({107, "Line", Family::Mesh, {},
                  {{"segments", K::Int},
                   {"length", K::Float},
                   {"uvStart", K::Vector2Float},
                   {"uvEnd", K::Vector2Float}}});
 
     // Bends the mesh along a path spline (CPU side); angles in degrees.
-    t.push_back({108, "MeshWireDeform", Family::Mesh, {}, {},
+    t.push_back({108, "MeshWireDeform", Family::Mesh, {},
                  {{"mapAxis", K::Vector3Float},
                   {"upAxis", K::Vector3Float},
                   {"uStart", K::Float},

@@ -4,13 +4,6 @@
 // Int parameters that feed GL (filters, blend factors and equations) hold
 // GL enum values unchanged.
 
-#include "Operators/Render/BitmapToRender.h"
-#include "Operators/Render/Layer2D.h"
-#include "Operators/Render/RenderMeasure.h"
-#include "Operators/Render/RenderMerge.h"
-#include "Operators/Render/RenderSub.h"
-#include "Operators/Render/RenderTarget.h"
-#include "Operators/Render/fxResize.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {
@@ -22,7 +15,7 @@ void addRenderTypes(std::vector<OperatorType>& t) {
 
     // Positioned, scaled, rotated (degrees) and tinted quad of the input with
     // free blending.
-    t.push_back({15, "Layer2D", Family::Render, make<Layer2D>, {},
+    t.push_back({15, "Layer2D", Family::Render, {},
                  {{"position", K::Vector2Float},
                   {"anchor", K::Vector2Float},
                   {"scale", K::Vector2Float},
@@ -40,22 +33,22 @@ void addRenderTypes(std::vector<OperatorType>& t) {
     // Uploads a bitmap as a 2D (or 1D: bottom row) texture. The mipmap filter
     // is the minification filter when mipmaps are on; otherwise the
     // magnification filter serves both.
-    t.push_back({16, "BitmapToRender", Family::Render, make<BitmapToRender>, {},
+    t.push_back({16, "BitmapToRender", Family::Render, {},
                  {{"magFilter", K::Int},
                   {"mipmaps", K::Int},
                   {"mipmapFilter", K::Int},
                   {"twoDimensional", K::Int}}});
 
     // Separable blur, horizontal then vertical; step = 1 / divisions.
-    t.push_back({19, "fxPS2Blur", Family::Render, {}, {},
+    t.push_back({19, "fxPS2Blur", Family::Render, {},
                  {{"glowFactor", K::Float}, {"divisions", K::Int}, {"offset", K::Float}}});
 
     // Resamples the input to a fixed size with fixed-function texturing.
-    t.push_back({20, "fxResize", Family::Render, make<fxResize>, {}, {{"width", K::Int}, {"height", K::Int}}});
+    t.push_back({20, "fxResize", Family::Render, {}, {{"width", K::Int}, {"height", K::Int}}});
 
     // Where drawing goes: its own off-screen target (offscreen 1) or the
     // window; clears it when it becomes current.
-    t.push_back({21, "RenderTarget", Family::Render, make<RenderTarget>, {},
+    t.push_back({21, "RenderTarget", Family::Render, {},
                  {{"offscreen", K::Int},
                   {"width", K::Int},
                   {"height", K::Int},
@@ -66,15 +59,15 @@ void addRenderTypes(std::vector<OperatorType>& t) {
                   {"releasable", K::Int}}});
 
     // Adds (A - B) x strength to A where the difference exceeds the threshold.
-    t.push_back({25, "RenderSub", Family::Render, make<RenderSub>, {}, {{"threshold", K::Float}, {"strength", K::Float}}});
+    t.push_back({25, "RenderSub", Family::Render, {}, {{"threshold", K::Float}, {"strength", K::Float}}});
 
     // Renders its inputs into the RenderTarget given first; the depth texture
     // comes from the input at depthSource (clamped).
-    t.push_back({26, "RenderMerge", Family::Render, make<RenderMerge>, {}, {{"depthSource", K::Int}}});
+    t.push_back({26, "RenderMerge", Family::Render, {}, {{"depthSource", K::Int}}});
 
     // 4x4 colour matrix: each output channel is a dot product with one row,
     // plus the offset.
-    t.push_back({27, "ChannelMixer", Family::Render, {}, {},
+    t.push_back({27, "ChannelMixer", Family::Render, {},
                  {{"mulR", K::Vector4Float},
                   {"mulG", K::Vector4Float},
                   {"mulB", K::Vector4Float},
@@ -84,25 +77,25 @@ void addRenderTypes(std::vector<OperatorType>& t) {
     // Per-channel shifts driven by the map: each channel samples the map at
     // its own column, shifts by sample x shiftX / shiftY and adds
     // sample x mapAmount.
-    t.push_back({28, "fxDistortRGB", Family::Render, {}, {},
+    t.push_back({28, "fxDistortRGB", Family::Render, {},
                  {{"mapColumn", K::Vector4Float},
                   {"shiftX", K::Vector4Float},
                   {"mapAmount", K::Vector4Float},
                   {"shiftY", K::Vector4Float}}});
 
     // Mixes the sharp and the blurred input by distance from the focus plane.
-    t.push_back({29, "DepthOfField", Family::Render, {}, {},
+    t.push_back({29, "DepthOfField", Family::Render, {},
                  {{"focusDistance", K::Float}, {"focusRange", K::Float}, {"clipRange", K::Vector2Float}}});
 
     // Draws a scene tree into the current destination.
-    t.push_back({30, "SceneToRender", Family::Render, {}, {}, {}});
+    t.push_back({30, "SceneToRender", Family::Render, {}, {}});
 
     // Per-channel scale and offset.
-    t.push_back({60, "fxContrast", Family::Render, {}, {},
+    t.push_back({60, "fxContrast", Family::Render, {},
                  {{"factor", K::Vector4Float}, {"offset", K::Vector4Float}}});
 
     // Zoom blur toward a centre in texture coordinates.
-    t.push_back({62, "RenderRadialBlur", Family::Render, {}, {},
+    t.push_back({62, "RenderRadialBlur", Family::Render, {},
                  {{"glowFactor", K::Float},
                   {"offset", K::Float},
                   {"divisions", K::Int},
@@ -111,15 +104,15 @@ void addRenderTypes(std::vector<OperatorType>& t) {
                   {"bias", K::Float}}});
 
     // Camera motion blur from depth and last frame's view-projection.
-    t.push_back({63, "RenderMotionBlur", Family::Render, {}, {},
+    t.push_back({63, "RenderMotionBlur", Family::Render, {},
                  {{"strength", K::Float}, {"maxLength", K::Float}}});
 
     // Pass-through; its two parameters are read but never used.
-    t.push_back({77, "RenderMeasure", Family::Render, make<RenderMeasure>, {}, {{"unused1", K::Color}, {"unused2", K::Int}}});
+    t.push_back({77, "RenderMeasure", Family::Render, {}, {{"unused1", K::Color}, {"unused2", K::Int}}});
 
     // Screen-space ambient occlusion from the depth of input 0 and the random
     // vectors of input 1.
-    t.push_back({93, "RenderSSAO", Family::Render, {}, {},
+    t.push_back({93, "RenderSSAO", Family::Render, {},
                  {{"clipRange", K::Vector2Float},
                   {"passes", K::Int},
                   {"kernelScale", K::Float},
@@ -127,7 +120,7 @@ void addRenderTypes(std::vector<OperatorType>& t) {
 
     // Polar displacement: the map's red picks the distance, green the angle;
     // each as (scale, offset), the distance in hundredths of the texture.
-    t.push_back({106, "fxDisplace2D", Family::Render, {}, {},
+    t.push_back({106, "fxDisplace2D", Family::Render, {},
                  {{"distance", K::Vector2Float}, {"angle", K::Vector2Float}, {"clamp", K::Int}}});
     // clang-format on
 }

@@ -15,11 +15,11 @@ void addSceneTypes(std::vector<OperatorType>& t) {
     // clang-format off
 
     // Draws the input at `index`; -2 the last one, -3 all of them.
-    t.push_back({31, "SceneSwitch", Family::Scene, {}, {}, {{"index", K::Int}}});
+    t.push_back({31, "SceneSwitch", Family::Scene, {}, {{"index", K::Int}}});
 
     // Projection, view and clear around one child. Roll in radians, field of
     // view in degrees (the full angle goes into the tangent).
-    t.push_back({32, "Camera", Family::Scene, {}, {},
+    t.push_back({32, "Camera", Family::Scene, {},
                  {{"unused1", K::Int},
                   {"eye", K::Vector3Float},
                   {"target", K::Vector3Float},
@@ -37,10 +37,10 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"targetOffset", K::Vector3Float}}});
 
     // Draws all its children in order.
-    t.push_back({33, "SceneAdd", Family::Scene, {}, {}, {}});
+    t.push_back({33, "SceneAdd", Family::Scene, {}, {}});
 
     // Front-face material for its children.
-    t.push_back({34, "Material", Family::Scene, {}, {},
+    t.push_back({34, "Material", Family::Scene, {},
                  {{"ambient", K::Color},
                   {"diffuse", K::Color},
                   {"specular", K::Color},
@@ -51,7 +51,7 @@ void addSceneTypes(std::vector<OperatorType>& t) {
 
     // Separate blend factors and equations; only applied under a Material
     // that allows blending.
-    t.push_back({35, "SceneBlendMode", Family::Scene, {}, {},
+    t.push_back({35, "SceneBlendMode", Family::Scene, {},
                  {{"srcColorFactor", K::Int},
                   {"srcAlphaFactor", K::Int},
                   {"dstColorFactor", K::Int},
@@ -60,11 +60,11 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"alphaEquation", K::Int}}});
 
     // Binds a render result's texture on unit 0 or 1 for the child.
-    t.push_back({36, "SetTexture", Family::Scene, {}, {},
+    t.push_back({36, "SetTexture", Family::Scene, {},
                  {{"unit", K::Int}, {"unused1", K::Int}, {"wrapS", K::Int}, {"wrapT", K::Int}}});
 
     // Copies of the child along a chained step transform with seeded jitter.
-    t.push_back({37, "SceneMultiply", Family::Scene, {}, {},
+    t.push_back({37, "SceneMultiply", Family::Scene, {},
                  {{"copies", K::Int},
                   {"translationStep", K::Vector3Float},
                   {"rotationStep", K::Vector3Float},
@@ -76,17 +76,17 @@ void addSceneTypes(std::vector<OperatorType>& t) {
 
     // Mesh leaf: uploads the input mesh and draws it; billboard 1 drops the
     // modelview rotation.
-    t.push_back({38, "MeshToScene", Family::Scene, {}, {}, {{"billboard", K::Int}}});
+    t.push_back({38, "MeshToScene", Family::Scene, {}, {{"billboard", K::Int}}});
 
     // Modelview transform about a pivot; rotation in radians.
-    t.push_back({40, "SceneTransform", Family::Scene, {}, {},
+    t.push_back({40, "SceneTransform", Family::Scene, {},
                  {{"translation", K::Vector3Float},
                   {"rotation", K::Vector3Float},
                   {"scale", K::Vector3Float},
                   {"pivot", K::Vector3Float}}});
 
     // Fixed-function fog for its children.
-    t.push_back({43, "Fog", Family::Scene, {}, {},
+    t.push_back({43, "Fog", Family::Scene, {},
                  {{"mode", K::Int},
                   {"color", K::Color},
                   {"density", K::Float},
@@ -94,17 +94,17 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"end", K::Float}}});
 
     // Texture-matrix transform on unit 0 or 1 (negative: both).
-    t.push_back({44, "SceneTransformUV", Family::Scene, {}, {},
+    t.push_back({44, "SceneTransformUV", Family::Scene, {},
                  {{"unit", K::Int},
                   {"translation", K::Vector3Float},
                   {"rotation", K::Vector3Float},
                   {"scale", K::Vector3Float}}});
 
     // Depth test and write mode for the child (0 test+write, 1 test only, 2 off).
-    t.push_back({47, "ZBuffer", Family::Scene, {}, {}, {{"depthMode", K::Int}, {"depthFunction", K::Int}}});
+    t.push_back({47, "ZBuffer", Family::Scene, {}, {{"depthMode", K::Int}, {"depthFunction", K::Int}}});
 
     // Face culling, polygon mode, alpha test and line width for the children.
-    t.push_back({49, "DrawStyle", Family::Scene, {}, {},
+    t.push_back({49, "DrawStyle", Family::Scene, {},
                  {{"faces", K::Int},
                   {"polygonMode", K::Int},
                   {"alphaTest", K::Int},
@@ -113,15 +113,15 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"lineWidth", K::Float}}});
 
     // One user clip plane through a point, oriented by rotating +z; mode 2 = off.
-    t.push_back({51, "SceneClipPlane", Family::Scene, {}, {},
+    t.push_back({51, "SceneClipPlane", Family::Scene, {},
                  {{"point", K::Vector3Float}, {"rotation", K::Vector3Float}, {"mode", K::Int}}});
 
     // Per-pixel lighting with a normal map and parallax offset.
-    t.push_back({52, "SceneNormalMapper", Family::Scene, {}, {},
+    t.push_back({52, "SceneNormalMapper", Family::Scene, {},
                  {{"parallaxScale", K::Float}, {"vertexColorIntensity", K::Float}}});
 
     // GL light at the node's origin; intensity scales ambient, diffuse, specular.
-    t.push_back({55, "PointLight", Family::Scene, {}, {},
+    t.push_back({55, "PointLight", Family::Scene, {},
                  {{"ambient", K::Color},
                   {"diffuse", K::Color},
                   {"specular", K::Color},
@@ -131,7 +131,7 @@ void addSceneTypes(std::vector<OperatorType>& t) {
 
     // Camera-facing dust billboards wrapping around the camera, with an atlas
     // chosen by focus distance and a spherical shock wave.
-    t.push_back({61, "SceneDustParticles", Family::Scene, {}, {},
+    t.push_back({61, "SceneDustParticles", Family::Scene, {},
                  {{"count", K::Int},
                   {"seed", K::Int},
                   {"gridSize", K::Float},
@@ -149,14 +149,14 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"waveIntensity", K::Float}}});
 
     // Pass-through; its two parameters are read but never used.
-    t.push_back({69, "SceneMeasure", Family::Scene, {}, {}, {{"unused1", K::Color}, {"unused2", K::Int}}});
+    t.push_back({69, "SceneMeasure", Family::Scene, {}, {{"unused1", K::Color}, {"unused2", K::Int}}});
 
     // Turns every mesh below it to face the target point.
-    t.push_back({70, "ScenePointTo", Family::Scene, {}, {}, {{"target", K::Vector3Float}}});
+    t.push_back({70, "ScenePointTo", Family::Scene, {}, {{"target", K::Vector3Float}}});
 
     // Bends the meshes below it along a path spline in the vertex shader;
     // angles in degrees.
-    t.push_back({80, "SceneWireDeform", Family::Scene, {}, {},
+    t.push_back({80, "SceneWireDeform", Family::Scene, {},
                  {{"mapAxis", K::Vector3Float},
                   {"upAxis", K::Vector3Float},
                   {"uStart", K::Float},
@@ -175,10 +175,10 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"pointSizeRangeMax", K::Float}}});
 
     // Draws one child of its first input, chosen by index.
-    t.push_back({95, "SceneExtract", Family::Scene, {}, {}, {{"index", K::Int}}});
+    t.push_back({95, "SceneExtract", Family::Scene, {}, {{"index", K::Int}}});
 
     // Spot light along +z, optionally casting a shadow map.
-    t.push_back({96, "SceneSpotLight", Family::Scene, {}, {},
+    t.push_back({96, "SceneSpotLight", Family::Scene, {},
                  {{"ambient", K::Color},
                   {"diffuse", K::Color},
                   {"specular", K::Color},

@@ -1,32 +1,27 @@
 // Spline operators: functions of a parameter t, composed like the other families.
 
-#include "Operators/Spline/SplineCache.h"
-#include "Operators/Spline/SplineCombinators.h"
-#include "Operators/Spline/SplineFromArray.h"
-#include "Operators/Spline/SplineGenerators.h"
-#include "Operators/Spline/SplineNoise.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {
 
 void addSplineTypes(std::vector<OperatorType>& t) {
     using P = ParamKind;
-    t.push_back({83, "SplineCache", Family::Spline, make<SplineCache>, {},
+    t.push_back({83, "SplineCache", Family::Spline, {},
                  {{"start", P::Float}, {"length", P::Float}, {"resolution", P::Int}}});
-    t.push_back({84, "SplineAdd", Family::Spline, make<SplineAdd>, {}, {}});
+    t.push_back({84, "SplineAdd", Family::Spline, {}, {}});
     // translation.w is the parameter offset, scale.w the parameter scale.
-    t.push_back({85, "SplineTransform", Family::Spline, make<SplineTransform>, {},
+    t.push_back({85, "SplineTransform", Family::Spline, {},
                  {{"translation", P::Vector4Float}, {"rotation", P::Vector3Float}, {"scale", P::Vector4Float}}});
-    t.push_back({86, "SplineSpiral", Family::Spline, make<SplineSpiral>, {}, {}});
-    t.push_back({87, "SplineLine", Family::Spline, make<SplineLine>, {},
+    t.push_back({86, "SplineSpiral", Family::Spline, {}, {}});
+    t.push_back({87, "SplineLine", Family::Spline, {},
                  {{"origin", P::Vector3Float}, {"direction", P::Vector3Float}}});
-    t.push_back({88, "SplineNoise", Family::Spline, make<SplineNoise>, {},
+    t.push_back({88, "SplineNoise", Family::Spline, {},
                  {{"order", P::Int}, {"knotOffset", P::Float}, {"direction", P::Vector3Float}, {"step", P::Float},
                   {"amplitude", P::Vector3Float}, {"seed", P::Int}, {"pointCount", P::Int}}});
-    t.push_back({89, "SplineSmooth", Family::Spline, make<SplineSmooth>, {},
+    t.push_back({89, "SplineSmooth", Family::Spline, {},
                  {{"sampleCount", P::Int}, {"spacing", P::Float}}});
-    t.push_back({109, "SplineFromArray", Family::Spline, make<SplineFromArray>, {}, {}});
-    t.push_back({115, "SplineRamp", Family::Spline, make<SplineRamp>, {},
+    t.push_back({109, "SplineFromArray", Family::Spline, {}, {}});
+    t.push_back({115, "SplineRamp", Family::Spline, {},
                  {{"timeA", P::Float}, {"pointA", P::Vector3Float}, {"timeB", P::Float}, {"pointB", P::Vector3Float}}});
 }
 

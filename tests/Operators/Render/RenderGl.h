@@ -19,7 +19,7 @@
 #include "Operators/Render/RenderOperator.h"
 #include "glsl/GlEntryPoints.h"
 #include "platform/Window.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 namespace lantern::testing {
 

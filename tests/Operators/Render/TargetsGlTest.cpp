@@ -254,7 +254,6 @@ TEST_F(Targets, SizesComeFromTheFirstInputOrTheOperatorItself) {
 // An effect that inverts the colour of its input, through the shared pass.
 class Invert : public EffectOperator {
 public:
-    Invert() { registerAsDependent(); }
     void renderEffect() override {
         ++passes;
         runEffectPass("uniform sampler2D image; uniform float amount;\n"

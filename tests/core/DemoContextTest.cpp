@@ -5,7 +5,7 @@
 #include "core/ByteReader.h"
 #include "core/CompositeOperators.h"
 #include "core/TimeOperators.h"
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 using namespace lantern;
 
@@ -67,7 +67,6 @@ TEST_F(TimelineFixture, ReceiversAreCollectedAndGivenTheLocalTime) {
     // target <- input(LocalTime); target has an animated parameter.
     struct Target : Operator {
         FloatOperator& speed = addParameter<FloatOperator>();
-        Target() { registerAsDependent(); }
     } target;
     test::ByteBuilder b;
     b.u8(1).i32(0).i32(0).i32(2).key(0, 0).key(10, 100);

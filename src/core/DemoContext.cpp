@@ -1,4 +1,4 @@
-#include "scenefile/DemoContext.h"
+#include "core/DemoContext.h"
 
 #include "core/AnimationOperator.h"
 #include "core/TimeOperators.h"

@@ -1,0 +1,40 @@
+#include "scenefile/OperatorFactory.h"
+
+#include "core/OperatorFactories.h"
+
+namespace lantern {
+
+namespace {
+
+const OperatorFactories& allFactories() {
+    static const OperatorFactories factories = [] {
+        OperatorFactories f;
+        addCoreFactories(f);
+        addMathFactories(f);
+        addBitmapFactories(f);
+        addMeshFactories(f);
+        addSceneFactories(f);
+        addRenderFactories(f);
+        addSplineFactories(f);
+        addArrayFactories(f);
+        addTextFactories(f);
+        return f;
+    }();
+    return factories;
+}
+
+} // namespace
+
+std::unique_ptr<Operator> constructOperator(int32_t typeId) {
+    OperatorCreator create = allFactories().find(typeId);
+    return create ? create() : nullptr;
+}
+
+std::unique_ptr<Operator> createOperator(int32_t typeId) {
+    if (typeId < 10 || typeId > 115) return nullptr;
+    return constructOperator(typeId);
+}
+
+bool hasOperatorClass(int32_t typeId) { return allFactories().find(typeId) != nullptr; }
+
+} // namespace lantern

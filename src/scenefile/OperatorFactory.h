@@ -1,0 +1,23 @@
+#pragma once
+// Making operators by type id, from every family this build links. The
+// loader, the authoring tools (which read class defaults) and the tests
+// use it; the type table and the format code do not.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Operator.h"
+
+namespace lantern {
+
+// The factory of the file reader: a new operator for ids 10..115 whose
+// class exists, otherwise null (ids 1..8 are made only as parameters).
+std::unique_ptr<Operator> createOperator(int32_t typeId);
+
+// Any id whose class exists, parameter-only ids included; null otherwise.
+std::unique_ptr<Operator> constructOperator(int32_t typeId);
+
+// Whether this build has a class for the id.
+bool hasOperatorClass(int32_t typeId);
+
+} // namespace lantern
