@@ -13,11 +13,10 @@
 #include "Operators/Render/FboTarget.h"
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
+#include "app/GlStartup.h"
 #include "app/SceneInput.h"
 #include "app/SetupDialog.h"
-#include "authoring/SceneCompiler.h"
 #include "core/KeyBind.h"
-#include "glsl/GlEntryPoints.h"
 #include "platform/AudioStream.h"
 #include "platform/MessageBox.h"
 #include "core/DemoContext.h"
@@ -27,8 +26,6 @@ namespace lantern {
 
 const char* const kSoundtrackName = "tamblor_-_quisset.mp3";
 const char* const kProcessorMessage = "Sorry, sse/sse2 is required to run this demo.";
-const char* const kVertexTextureMessage =
-    "Sorry, your graphics card is not OpenGL 2.0 compatible. \n(No vertex texture image units are available.)";
 
 DisplaySettings defaultDisplaySettings() {
     DisplaySettings s;
@@ -41,12 +38,6 @@ DisplaySettings defaultDisplaySettings() {
     s.msLinear = true;
     s.vertexTextures = true;
     return s;
-}
-
-std::string missingEntryPointsMessage(const std::vector<std::string>& missing) {
-    std::string text = "The following needed opengl extensions were not available:\n";
-    for (const std::string& name : missing) text += name + "\n";
-    return text;
 }
 
 bool processorSupported() {
@@ -94,7 +85,12 @@ public:
     int run();
 
 private:
+    // SDL's video on a real display; false, with the reason said, without one.
+    bool startDisplay();
     bool openSoundtrack();
+    // The window with the demo's GL ready, or the reason shown.
+    bool openWindow();
+    bool openDisplayWindow(std::string& error);
     bool load();
     int frameLoop();
     void applyAudioWindow();
@@ -115,25 +111,14 @@ private:
 };
 
 int Player::run() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        showError(std::string("cannot start the video system: ") + SDL_GetError());
-        return 1;
-    }
-    videoStarted_ = true;
-    if (!haveRealDisplay()) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        std::fprintf(stderr,
-                     "lantern: no display (SDL video driver '%s'): play needs a window; "
-                     "'lantern render' draws a demo without one\n",
-                     driver ? driver : "none");
-        return 1;
-    }
+    if (!options_.headless && !startDisplay()) return 1;
     if (!processorSupported()) {
         showError(kProcessorMessage);
         return 1;
     }
     settings_ = options_.settings;
-    if (options_.showDialog) {
+    // Without a display there is nobody to answer the dialog.
+    if (options_.showDialog && !options_.headless) {
         std::string error;
         if (!runSetupDialog(settings_, error)) {
             if (error.empty()) return 0; // "exit"
@@ -146,30 +131,7 @@ int Player::run() {
     if (!openSoundtrack()) return 1;
 
     demoContext().setResolution(settings_.width, settings_.height);
-    if (!window_.create(settings_, options_.window)) {
-        showError("cannot open the window: " + window_.error);
-        return 1;
-    }
-    window_.onCharacterKey = [](const CharacterKeyEvent& e) {
-        keyBindKeyEvent(e.character, e.press, e.autoRepeat, nowSeconds());
-    };
-    window_.onPumped = [] { keyBindTick(nowSeconds()); };
-
-    std::vector<std::string> missing = loadGlEntryPoints(
-        [](const char* name) { return SDL_GL_GetProcAddress(name); }, readGlStrings());
-    if (!missing.empty()) {
-        showError(missingEntryPointsMessage(missing));
-        window_.destroy();
-        return 1;
-    }
-    GLint vertexUnits = 0;
-    glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &vertexUnits);
-    settings_.vertexTextures = vertexUnits > 0;
-    if (!settings_.vertexTextures) {
-        showError(kVertexTextureMessage);
-        window_.destroy();
-        return 1;
-    }
+    if (!openWindow()) return 1;
 
     try {
         if (!load()) return 1;
@@ -180,6 +142,47 @@ int Player::run() {
     glClear(GL_COLOR_BUFFER_BIT);
     window_.present(false);
     return frameLoop();
+}
+
+bool Player::startDisplay() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        showError(std::string("cannot start the video system: ") + SDL_GetError());
+        return false;
+    }
+    videoStarted_ = true;
+    if (haveRealDisplay()) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::fprintf(stderr,
+                 "lantern: no display (SDL video driver '%s'): play needs a window; "
+                 "'lantern render' draws a demo without one\n",
+                 driver ? driver : "none");
+    return false;
+}
+
+bool Player::openWindow() {
+    std::string error;
+    const bool ready = options_.headless ? openHeadlessGl(window_, settings_, options_.window, error)
+                                         : openDisplayWindow(error);
+    if (!ready) {
+        showError(error);
+        window_.destroy();
+        return false;
+    }
+    // prepareDemoGl refuses a context without vertex texture units.
+    settings_.vertexTextures = true;
+    window_.onCharacterKey = [](const CharacterKeyEvent& e) {
+        keyBindKeyEvent(e.character, e.press, e.autoRepeat, nowSeconds());
+    };
+    window_.onPumped = [] { keyBindTick(nowSeconds()); };
+    return true;
+}
+
+bool Player::openDisplayWindow(std::string& error) {
+    if (!window_.create(settings_, options_.window)) {
+        error = "cannot open the window: " + window_.error;
+        return false;
+    }
+    return prepareDemoGl(error);
 }
 
 bool Player::openSoundtrack() {
@@ -210,15 +213,11 @@ bool Player::load() {
     };
     std::string path = options_.dataPath;
     try {
-        if (isSceneTextPath(path)) {
-            // Scene text is compiled in memory: a quick look without a
-            // separate compile step.
-            demo_ = loadDemo(compileSceneFile(path).dataBin(), load);
-        } else {
-            SceneInput input = readSceneInput(path);
-            path = input.path;
-            demo_ = loadDemo(input.compressed, load);
-        }
+        // Scene text is compiled in memory, and text files it names are
+        // read beside it, as `render` and `eval` read them.
+        SceneInput input = readSceneInput(path);
+        path = input.path;
+        demo_ = loadDemo(input.compressed, load);
     } catch (const std::exception& e) {
         showError(describeError(path, e));
         window_.destroy();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/GlStartup.h" // the start-up messages the player shows
 #include "platform/Window.h"
 #include "scenefile/DisplaySettings.h"
 
@@ -29,6 +30,10 @@ struct PlayOptions {
     DisplaySettings settings = defaultDisplaySettings(); // used without the dialog
     double startSeconds = 0;
     WindowConfig window;
+    // Draws on SDL's offscreen driver and needs no display (nor shows the
+    // dialog): the player's whole run where no screen exists, for tests and
+    // tools that watch it through PlayerHooks.
+    bool headless = false;
 };
 
 // Lets tests and tools watch a running player.
@@ -56,10 +61,7 @@ struct FrameTime {
 };
 FrameTime frameTime(double positionSeconds, int32_t seekSeconds, double clockSeconds);
 
-// The full text for entry points the GL does not offer.
-std::string missingEntryPointsMessage(const std::vector<std::string>& missing);
 extern const char* const kProcessorMessage;
-extern const char* const kVertexTextureMessage;
 
 // SSE and SSE2 on x86; other processors pass.
 bool processorSupported();

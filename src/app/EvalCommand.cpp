@@ -6,14 +6,9 @@
 
 #include "app/ArgumentParsing.h"
 #include "app/CommandLine.h"
-#include "app/RenderCommand.h"
+#include "app/EvalFamilies.h"
 #include "app/SceneInput.h"
-#include "Operators/Array/ArrayEval.h"
-#include "Operators/Bitmap/BitmapEval.h"
-#include "Operators/Render/RenderOperator.h"
-#include "Operators/Spline/SplineEval.h"
 #include "core/EvalRequest.h"
-#include "core/ValueOperators.h"
 #include "core/DemoContext.h"
 #include "scenefile/SceneLoader.h"
 #include "scenefile/TypeTable.h"
@@ -30,26 +25,6 @@ const char* kEvalUsage =
     "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
     "value a line, splines sampled N times from A to B as 'x y z' lines; bitmaps are\n"
     "written to --out as RGBA PNG, and so are render results (drawn headless).\n";
-
-// Values of the core: floats and strings.
-EvalResult evalValue(Operator& op, const EvalRequest& request) {
-    if (auto* f = dynamic_cast<FloatOperator*>(&op)) {
-        std::fprintf(request.out, "%.9g\n", static_cast<double>(f->getValue()));
-        return EvalResult::Done;
-    }
-    if (auto* s = dynamic_cast<StringOperator*>(&op)) {
-        const SimpleString& text = s->getValue();
-        std::fwrite(text.view().data(), 1, text.view().size(), request.out);
-        std::fputc('\n', request.out);
-        return EvalResult::Done;
-    }
-    return EvalResult::NotMine;
-}
-
-// Each family's output, most specific first: a family whose operators are
-// also floats (math) is covered by evalValue.
-using Evaluator = EvalResult (*)(Operator&, const EvalRequest&);
-const Evaluator kEvaluators[] = {evalRender, evalBitmap, evalArray, evalSpline, evalValue};
 
 struct EvalArgs {
     std::string file;
@@ -101,16 +76,40 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
     return out;
 }
 
+void printUsage(std::FILE* out) {
+    std::fputs(kEvalUsage, out);
+    std::string families;
+    for (const FamilyEval& row : familyEvals()) families += std::string(families.empty() ? "" : ", ") + row.name;
+    std::fprintf(out, "Families with output: %s.\n", families.c_str());
+}
+
+// The operator's output through its family's row; the exit status.
+int printOutput(Operator& op, int32_t item, const EvalRequest& request, const std::string& path) {
+    const OperatorType* type = findOperatorType(op.typeId());
+    const FamilyEval* family = type ? findFamilyEval(type->family) : nullptr;
+    if (family) {
+        // Families that draw make their GL context before anything of
+        // theirs is brought up to date.
+        if (!family->drawsWithGl) op.update();
+        EvalResult result = family->eval(op, request);
+        if (result == EvalResult::Done) return kExitOk;
+        if (result == EvalResult::Failed) return kExitBadInput;
+    }
+    printError(path + ": item " + std::to_string(item) + " (" + (type ? type->name : "?") +
+               ") has no printable output in this build");
+    return kExitBadInput;
+}
+
 } // namespace
 
 int runEvalCommand(const std::vector<std::string>& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kEvalUsage, stdout);
+        printUsage(stdout);
         return kExitOk;
     }
     auto parsed = parseEvalArgs(args);
     if (!parsed) {
-        std::fputs(kEvalUsage, stderr);
+        printUsage(stderr);
         return kExitUsage;
     }
     std::string path = parsed->file;
@@ -134,18 +133,7 @@ int runEvalCommand(const std::vector<std::string>& args) {
             return kExitBadInput;
         }
         demoContext().setTime(parsed->at);
-        // Render operators draw with GL: evalRender makes the context
-        // before anything of theirs is brought up to date.
-        if (!dynamic_cast<RenderOperator*>(op)) op->update();
-        for (Evaluator evaluate : kEvaluators) {
-            EvalResult result = evaluate(*op, parsed->request);
-            if (result == EvalResult::Done) return kExitOk;
-            if (result == EvalResult::Failed) return kExitBadInput;
-        }
-        const OperatorType* type = findOperatorType(op->typeId());
-        printError(path + ": item " + std::to_string(parsed->item) + " (" + (type ? type->name : "?") +
-                   ") has no printable output in this build");
-        return kExitBadInput;
+        return printOutput(*op, parsed->item, parsed->request, path);
     } catch (const std::exception& e) {
         printError(describeError(path, e));
         return kExitBadInput;

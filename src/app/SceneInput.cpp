@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "authoring/AuthoringError.h"
 #include "authoring/SceneCompiler.h"
@@ -33,6 +34,19 @@ SceneInput readSceneInput(const std::string& path) {
     input.compressed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "cannot read the file");
     return input;
+}
+
+std::string resolveSceneFile(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(file, ec)) return file;
+    const std::filesystem::path folder(file);
+    if (std::filesystem::exists(folder / "data.bin", ec)) return (folder / "data.bin").string();
+    std::vector<std::filesystem::path> texts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && isSceneTextPath(entry.path())) texts.push_back(entry.path());
+    // Several texts are ambiguous: readSceneInput then reports the missing
+    // data.bin, which names the folder.
+    return texts.size() == 1 ? texts.front().string() : file;
 }
 
 int32_t findItemByName(const SceneInput& input, const std::string& name) {

@@ -17,8 +17,13 @@ struct SceneInput {
 };
 
 // Throws FormatError (Io) when the file cannot be read, AuthoringError
-// when scene text does not compile.
+// when scene text does not compile. Sets the text base directory to the
+// scene's folder: text files a scene names are read beside it.
 SceneInput readSceneInput(const std::string& path);
+
+// The scene file a FILE argument names: a folder stands for the data.bin
+// in it or, without one, its only scene text (.yaml, .yml, .json).
+std::string resolveSceneFile(const std::string& file);
 
 // The main-section item id of an operator name: a name the scene text
 // gives, or for a data.bin the name decompile derives (cube1 is the first

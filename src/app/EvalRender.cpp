@@ -1,0 +1,69 @@
+#include "app/EvalRender.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Operators/Bitmap/PngCodec.h"
+#include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderOperator.h"
+#include "Operators/Render/RenderReadback.h"
+#include "app/CommandLine.h"
+#include "app/Driver.h"
+#include "app/GlStartup.h"
+#include "core/DemoContext.h"
+
+namespace lantern {
+
+namespace {
+
+// A hidden window of the screen size with the demo's GL ready. It lives
+// until the process ends: the operators delete their GL objects when the
+// demo goes, after the eval returns, and need the context then.
+bool openEvalContext(Vector2Int screen) {
+    static DemoWindow window;
+    DisplaySettings settings = defaultDisplaySettings();
+    settings.width = screen.x;
+    settings.height = screen.y;
+    settings.fullScreen = false;
+    WindowConfig config;
+    config.pace = false;
+    config.visible = false;
+    std::string error;
+    if (openHeadlessGl(window, settings, config, error)) return true;
+    // The entry-point message ends in a newline of its own.
+    if (!error.empty() && error.back() == '\n') error.pop_back();
+    printError("eval: " + error);
+    return false;
+}
+
+bool writeOutput(const Bitmap& output, const EvalRequest& request) {
+    std::string error;
+    if (output.empty() || !writePngFile(output, request.outPath, error)) {
+        printError(request.outPath + ": " +
+                   (output.empty() ? "the operator has no picture to write" : error));
+        return false;
+    }
+    std::fprintf(request.out, "render %d x %d -> %s\n", output.width(), output.height(),
+                 request.outPath.c_str());
+    return true;
+}
+
+} // namespace
+
+EvalResult evalRender(Operator& op, const EvalRequest& request) {
+    auto* render = dynamic_cast<RenderOperator*>(&op);
+    if (!render) return EvalResult::NotMine;
+    if (request.outPath.empty()) {
+        printError("eval: a render result is written as a PNG: give --out FILE.png");
+        return EvalResult::Failed;
+    }
+    const Vector2Int screen{demoContext().width(), demoContext().height()};
+    if (!openEvalContext(screen)) return EvalResult::Failed;
+    Bitmap output = readRenderOutput(*render, screen);
+    // The operators' own GL objects go with the demo, after this returns;
+    // the pool's go now, while the context exists.
+    releaseRenderResources();
+    return writeOutput(output, request) ? EvalResult::Done : EvalResult::Failed;
+}
+
+} // namespace lantern

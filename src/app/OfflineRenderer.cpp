@@ -1,0 +1,150 @@
+#include "app/OfflineRenderer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Operators/Array/ArrayOperator.h"
+#include "Operators/Array/AudioWindow.h"
+#include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderReadback.h"
+#include "app/Driver.h"
+#include "app/Frame.h"
+#include "app/GlStartup.h"
+#include "app/SceneInput.h"
+#include "core/DemoContext.h"
+#include "scenefile/SceneLoader.h"
+
+namespace lantern {
+
+namespace {
+
+// The player's display settings for a picture of width x height.
+DisplaySettings renderSettings(int32_t width, int32_t height) {
+    DisplaySettings settings = defaultDisplaySettings();
+    settings.width = width;
+    settings.height = height;
+    settings.fullScreen = false;
+    settings.aspectRatio = float(width) / float(height);
+    return settings;
+}
+
+} // namespace
+
+OfflineRenderer::OfflineRenderer() = default;
+OfflineRenderer::~OfflineRenderer() {
+    close();
+}
+
+void OfflineRenderer::close() {
+    if (demo_ || window_.isOpen()) {
+        demo_.reset();
+        releaseRenderResources();
+    }
+    stream_.free();
+    window_.destroy();
+    audioTarget_ = nullptr;
+}
+
+bool OfflineRenderer::openMusic(const RenderOptions& options, const std::string& scenePath,
+                                std::string& error) {
+    haveMusic_ = false;
+    if (options.noMusic) return true;
+    std::string path = options.music;
+    const bool chosen = !path.empty();
+    if (!chosen) {
+        path = (std::filesystem::path(scenePath).parent_path() / kSoundtrackName).string();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return true; // a demo without music
+    }
+    if (!stream_.openFile(path)) {
+        error = path + ": cannot read the soundtrack: " + stream_.error;
+        return false;
+    }
+    haveMusic_ = true;
+    musicPath_ = path;
+    syncs_ = sampleSyncPositions(stream_.lengthBytes());
+    return true;
+}
+
+bool OfflineRenderer::openWindow(std::string& error) {
+    WindowConfig config;
+    config.pace = false;
+    config.visible = false;
+    // A single-sampled window: on a software rasteriser a multisampled
+    // one costs about 1.6 times the frame time, and the demo's own
+    // render targets keep the sampling they ask for.
+    config.sampleAttempts = {};
+    return openHeadlessGl(window_, renderSettings(width_, height_), config, error);
+}
+
+bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error) {
+    std::string path = scenePath;
+    try {
+        SceneInput input = readSceneInput(scenePath);
+        path = input.path;
+        LoadOptions load;
+        load.settings = renderSettings(width_, height_);
+        demo_ = loadDemo(input.compressed, load);
+    } catch (const std::exception& e) {
+        error = describeError(path, e);
+        return false;
+    }
+    audioTarget_ = dynamic_cast<ArrayOperator*>(demo_->audioTarget);
+    return true;
+}
+
+bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
+    close();
+    width_ = options.width;
+    height_ = options.height;
+    const std::string scenePath = resolveSceneFile(options.file);
+    // Decoded first: a bad soundtrack is reported before anything slow.
+    if (!openMusic(options, scenePath, error)) return false;
+    demoContext().setResolution(width_, height_);
+    if (!openWindow(error) || !loadScene(scenePath, error)) return false;
+    appliedSync_ = -1;
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    beginFrameLoop();
+    return true;
+}
+
+double OfflineRenderer::defaultEnd() const {
+    double end = 0;
+    if (haveMusic_) {
+        end = AudioStream::bytes2Seconds(stream_.lengthBytes());
+    } else {
+        for (const Track& track : demoContext().tracks)
+            for (const auto& clip : track.clips)
+                end = std::max(end, double(clip->end));
+    }
+    return std::min(end, double(kEndSeconds));
+}
+
+void OfflineRenderer::applyAudioWindow(float t) {
+    if (!haveMusic_ || !audioTarget_) return;
+    const uint64_t now = AudioStream::seconds2Bytes(t);
+    // The last sync the music has passed by t; syncs at equal positions
+    // deliver the same window.
+    const int64_t last = int64_t(std::upper_bound(syncs_.begin(), syncs_.end(), now) - syncs_.begin()) - 1;
+    if (last < 0 || last == appliedSync_) return;
+    appliedSync_ = last;
+    const int32_t n = audioTarget_->getCount();
+    if (n <= 0) return;
+    samples_.resize(size_t(n) * 2);
+    uint32_t bytes = stream_.copyFrames(syncs_[size_t(last)], samples_.data(), uint32_t(n));
+    // Near the end fewer frames exist: the receiver keeps its last window.
+    if (bytes / AudioStream::kBytesPerFrame < uint32_t(n)) return;
+    receiveAudioWindow(*audioTarget_, samples_);
+}
+
+const std::vector<uint8_t>& OfflineRenderer::renderFrame(float t) {
+    applyAudioWindow(t);
+    drawFrame(t);
+    readFramebuffer(width_, height_, pixels_);
+    return pixels_;
+}
+
+} // namespace lantern

@@ -1,0 +1,205 @@
+#include "app/RenderArguments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/ArgumentParsing.h"
+
+namespace lantern {
+
+const char* const kRenderUsage =
+    "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
+    "                      [--at S] [--music F | --no-music]\n"
+    "\n"
+    "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
+    "\n"
+    "  FILE        a data.bin, scene text (.yaml), or a folder holding one\n"
+    "  --out PATH  frames.mp4 or .mkv: a video with the soundtrack (needs ffmpeg);\n"
+    "              frames/%05d.png: one PNG per frame, numbered from 0;\n"
+    "              frame.png with --at: one PNG\n"
+    "  --fps N     frames per second (default 60)\n"
+    "  --size WxH  picture size (default 1280x720)\n"
+    "  --from S    first frame's time in seconds (default 0)\n"
+    "  --to S      end time (default: the end of the music, else of the last clip)\n"
+    "  --at S      render only the frame at S seconds\n"
+    "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
+    "  --no-music  no soundtrack: silent video, no sample windows\n";
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+namespace {
+
+// Where the first frame-number field starts and ends; npos when none.
+std::pair<size_t, size_t> findFramePattern(const std::string& path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') continue;
+        if (i + 1 < path.size() && path[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j])))
+            ++j;
+        if (j < path.size() && path[j] == 'd' && j - i - 1 <= 2) return {i, j + 1};
+    }
+    return {std::string::npos, std::string::npos};
+}
+
+} // namespace
+
+bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& options, bool& help,
+                          std::string& error) {
+    help = false;
+    bool haveFile = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto seconds = [&](double& out) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!parseFiniteNumber(v, out) || out < 0) {
+                error = a + " wants seconds from 0 on, not '" + v + "'";
+                return false;
+            }
+            return true;
+        };
+        std::string v;
+        double d;
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return true;
+        } else if (a == "--out" || a == "-o") {
+            if (!value(options.out)) return false;
+            if (options.out.empty()) {
+                error = "--out needs a file name";
+                return false;
+            }
+        } else if (a == "--fps") {
+            if (!value(v)) return false;
+            if (!parseFiniteNumber(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
+                error = "--fps wants frames per second above 0 and up to 1000, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            if (!parseSize(v, options.width, options.height)) {
+                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--from") {
+            if (!seconds(options.from)) return false;
+        } else if (a == "--to") {
+            if (!seconds(d)) return false;
+            options.to = d;
+        } else if (a == "--at") {
+            if (!seconds(d)) return false;
+            options.at = d;
+        } else if (a == "--music") {
+            if (!value(options.music)) return false;
+        } else if (a == "--no-music") {
+            options.noMusic = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (!haveFile) {
+            options.file = a;
+            haveFile = true;
+        } else {
+            error = "more than one FILE: '" + a + "'";
+            return false;
+        }
+    }
+    if (!haveFile) {
+        error = "which demo? give FILE";
+        return false;
+    }
+    if (options.out.empty()) {
+        error = "where to? give --out PATH";
+        return false;
+    }
+    if (options.noMusic && !options.music.empty()) {
+        error = "--music and --no-music exclude each other";
+        return false;
+    }
+    if (options.to && *options.to <= options.from) {
+        error = "--to must lie after --from";
+        return false;
+    }
+    return true;
+}
+
+bool classifyRenderOutput(const RenderOptions& options, RenderOutputKind& kind, std::string& error) {
+    const std::string ext = lowerExtension(options.out);
+    const bool video = ext == ".mp4" || ext == ".mkv";
+    if (options.at) {
+        if (video || hasFramePattern(options.out)) {
+            error = "--at renders one frame: give a PNG path without a frame number";
+            return false;
+        }
+        kind = RenderOutputKind::Png;
+        return true;
+    }
+    if (video) {
+        kind = RenderOutputKind::Video;
+        return true;
+    }
+    if (hasFramePattern(options.out)) {
+        kind = RenderOutputKind::PngSequence;
+        return true;
+    }
+    error = "--out " + options.out +
+            ": a video wants .mp4 or .mkv, a PNG sequence a frame number such as frames/%05d.png, "
+            "and one PNG needs --at";
+    return false;
+}
+
+bool hasFramePattern(const std::string& path) {
+    return findFramePattern(path).first != std::string::npos;
+}
+
+std::string framePath(const std::string& pattern, int64_t frame) {
+    auto [start, end] = findFramePattern(pattern);
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (i == start) {
+            int width = end - start > 2 ? std::atoi(pattern.substr(start + 1, end - start - 2).c_str()) : 0;
+            std::string digits = std::to_string(frame);
+            if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), '0');
+            out += digits;
+            i = end - 1;
+        } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+int64_t renderFrameCount(double from, double to, double fps) {
+    if (!(to > from) || !(fps > 0)) return 0;
+    // A hair of tolerance so that 2.0 s at 60 fps is 120 frames, not 121.
+    return int64_t(std::ceil((to - from) * fps - 1e-9));
+}
+
+float renderFrameTime(double from, int64_t i, double fps) {
+    return static_cast<float>(from + double(i) / fps);
+}
+
+} // namespace lantern

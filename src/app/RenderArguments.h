@@ -1,0 +1,50 @@
+#pragma once
+// What `lantern render` is asked for: the options after "render", the kind
+// of output --out names, and the frames of the rendered span.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lantern {
+
+struct RenderOptions {
+    std::string file; // a data.bin, scene text, or a folder holding either
+    std::string out;
+    std::string music; // empty: the soundtrack beside FILE, when there is one
+    bool noMusic = false;
+    double fps = 60;
+    int32_t width = 1280, height = 720;
+    double from = 0;
+    std::optional<double> to; // default: the music's end, else the last clip's
+    std::optional<double> at; // one frame at this time
+};
+
+enum class RenderOutputKind { Png, PngSequence, Video };
+
+extern const char* const kRenderUsage;
+
+// Parses the arguments after "render". False with `error` set for a
+// usage error; `help` is set for --help.
+bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& options, bool& help,
+                          std::string& error);
+// What --out asks for; false with `error` when the path and --at disagree.
+bool classifyRenderOutput(const RenderOptions& options, RenderOutputKind& kind, std::string& error);
+
+// The extension of a path in lower case, dot included (".mp4").
+std::string lowerExtension(const std::string& path);
+
+// True when the path holds a frame-number field: %d or %0Nd.
+bool hasFramePattern(const std::string& path);
+// The path with its first frame-number field replaced by the number
+// (printf's %0Nd rules) and %% by %; nothing else in it is interpreted.
+std::string framePath(const std::string& pattern, int64_t frame);
+
+// Frames in [from, to): ceil((to - from) x fps), at least 0.
+int64_t renderFrameCount(double from, double to, double fps);
+// Frame i's demo time, from + i / fps, as the single-precision time the
+// frame function takes.
+float renderFrameTime(double from, int64_t i, double fps);
+
+} // namespace lantern

@@ -1,0 +1,95 @@
+#include "app/RenderVideo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/OfflineRenderer.h"
+#include "app/RenderProgress.h"
+#include "platform/ChildProcess.h"
+#include "platform/TempFile.h"
+
+namespace lantern {
+
+std::vector<std::string> ffmpegArguments(const std::string& program, const RenderOptions& options,
+                                         const std::string& audioPath) {
+    char fps[32];
+    if (options.fps == std::floor(options.fps))
+        std::snprintf(fps, sizeof fps, "%.0f", options.fps);
+    else
+        std::snprintf(fps, sizeof fps, "%.9g", options.fps);
+    const bool mp4 = lowerExtension(options.out) == ".mp4";
+    std::vector<std::string> a = {program,
+                                  "-hide_banner",
+                                  "-loglevel",
+                                  "error",
+                                  "-y",
+                                  "-f",
+                                  "rawvideo",
+                                  "-pixel_format",
+                                  "rgba",
+                                  "-video_size",
+                                  std::to_string(options.width) + "x" + std::to_string(options.height),
+                                  "-framerate",
+                                  fps,
+                                  "-i",
+                                  "pipe:0"};
+    if (!audioPath.empty()) {
+        a.insert(a.end(), {"-f", "f32le", "-ar", "44100", "-ac", "2", "-i", "file:" + audioPath});
+        a.insert(a.end(), {"-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
+    }
+    // yuv420p plays everywhere; H.264 wants even sizes for it.
+    a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-vf",
+                       "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+    if (mp4)
+        a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4"});
+    else
+        a.insert(a.end(), {"-f", "matroska"});
+    a.push_back("file:" + options.out);
+    return a;
+}
+
+namespace {
+
+// The soundtrack's samples from `from` to `to` seconds, as raw floats in a
+// temporary file; nothing is written without music.
+bool writeSoundtrackSpan(const OfflineRenderer& renderer, double from, double to, TempFile& audio,
+                         std::string& error) {
+    if (!renderer.hasMusic()) return true;
+    if (!audio.create("lantern-render-", error)) return false;
+    const uint64_t first = AudioStream::seconds2Bytes(from);
+    const uint64_t last = std::min(AudioStream::seconds2Bytes(to), renderer.stream().lengthBytes());
+    const auto& samples = renderer.stream().samples();
+    if (last > first && !audio.write(samples.data() + first / sizeof(float), size_t(last - first))) {
+        error = "cannot write the soundtrack's samples to " + audio.path();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeVideo(OfflineRenderer& renderer, const RenderOptions& options, const std::string& ffmpeg, double to,
+                int64_t frames, RenderProgress& progress, std::string& error) {
+    TempFile audio;
+    if (!writeSoundtrackSpan(renderer, options.from, to, audio, error)) return false;
+    SigpipeIgnored ignore;
+    ChildProcess process;
+    if (!process.start(ffmpegArguments(ffmpeg, options, audio.path()), error)) return false;
+    for (int64_t i = 0; i < frames; ++i) {
+        const auto& frame = renderer.renderFrame(renderFrameTime(options.from, i, options.fps));
+        if (!process.write(frame.data(), frame.size())) {
+            error = "ffmpeg stopped taking frames (exit status " + std::to_string(process.finish()) + ")";
+            return false;
+        }
+        progress.frameDone(i + 1);
+    }
+    const int status = process.finish();
+    if (status != 0) {
+        error = "ffmpeg failed (exit status " + std::to_string(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace lantern
