@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "app/ArgumentParsing.h"
 #include "app/CommandLine.h"
 #include "app/EvalFamilies.h"
+#include "app/EvalRender.h"
 #include "app/SceneInput.h"
 #include "core/EvalRequest.h"
 #include "core/DemoContext.h"
+#include "Operators/Render/FboTarget.h"
 #include "scenefile/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 
@@ -19,7 +23,9 @@ namespace {
 
 const char* kEvalUsage =
     "usage: lantern eval FILE (--item N | --name NAME) [--at T] [--out PATH] [--samples A:B:N]\n"
-    "Loads FILE (a data.bin or scene text), sets the demo time to T (default 0), brings\n"
+    "Loads FILE (a data.bin or scene text) as the player does (time 0, every root brought\n"
+    "up to date once, with a hidden GL context when they draw), sets the demo time to T\n"
+    "(default 0), brings\n"
     "item N of the main section (or the operator named NAME: a name the scene text\n"
     "gives, or for a data.bin the name decompile derives, such as cube1)\n"
     "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
@@ -83,6 +89,36 @@ void printUsage(std::FILE* out) {
     std::fprintf(out, "Families with output: %s.\n", families.c_str());
 }
 
+// Whether bringing the roots up to date would draw: some operator they
+// pull in belongs to a family that needs GL.
+bool rootsNeedGl(const std::vector<Operator*>& roots) {
+    std::vector<Operator*> pending(roots.begin(), roots.end());
+    std::set<Operator*> seen(roots.begin(), roots.end());
+    while (!pending.empty()) {
+        Operator* op = pending.back();
+        pending.pop_back();
+        const OperatorType* type = findOperatorType(op->typeId());
+        if (type && (type->family == Family::Render || type->family == Family::Scene)) return true;
+        for (int32_t i = 0; i < op->inputs.size(); ++i)
+            if (op->inputs[i] && seen.insert(op->inputs[i]).second) pending.push_back(op->inputs[i]);
+    }
+    return false;
+}
+
+// What the player does once the file is read: the time is 0 and every
+// root is brought up to date, so stateful operators (a Pid, a ring FIFO)
+// have taken the step the player gives them before the first frame.
+// False, with the reason printed, when that needs GL and there is none.
+bool settleLikeThePlayer(const Demo& demo, const std::string& path, bool& usedGl) {
+    usedGl = rootsNeedGl(demo.roots);
+    if (usedGl && !openEvalContext()) {
+        printError(path + ": its operators draw with GL when loaded, and no GL context could be made");
+        return false;
+    }
+    for (Operator* root : demo.roots) root->update();
+    return true;
+}
+
 // The operator's output through its family's row; the exit status.
 int printOutput(Operator& op, int32_t item, const EvalRequest& request, const std::string& path) {
     const OperatorType* type = findOperatorType(op.typeId());
@@ -132,8 +168,13 @@ int runEvalCommand(const std::vector<std::string>& args) {
                        std::to_string(demo->itemCount()) + " items)");
             return kExitBadInput;
         }
+        bool usedGl = false;
+        if (!settleLikeThePlayer(*demo, path, usedGl)) return kExitBadInput;
         demoContext().setTime(parsed->at);
-        return printOutput(*op, parsed->item, parsed->request, path);
+        const int status = printOutput(*op, parsed->item, parsed->request, path);
+        // The pooled targets go while the context exists.
+        if (usedGl) releaseRenderResources();
+        return status;
     } catch (const std::exception& e) {
         printError(describeError(path, e));
         return kExitBadInput;

@@ -16,25 +16,35 @@ namespace lantern {
 
 namespace {
 
+} // namespace
+
 // A hidden window of the screen size with the demo's GL ready. It lives
 // until the process ends: the operators delete their GL objects when the
 // demo goes, after the eval returns, and need the context then.
-bool openEvalContext(Vector2Int screen) {
+bool openEvalContext() {
     static DemoWindow window;
+    static int opened = -1; // not tried yet
+    if (opened != -1) return opened == 1;
+    opened = 0;
     DisplaySettings settings = defaultDisplaySettings();
-    settings.width = screen.x;
-    settings.height = screen.y;
+    settings.width = demoContext().width();
+    settings.height = demoContext().height();
     settings.fullScreen = false;
     WindowConfig config;
     config.pace = false;
     config.visible = false;
     std::string error;
-    if (openHeadlessGl(window, settings, config, error)) return true;
+    if (openHeadlessGl(window, settings, config, error)) {
+        opened = 1;
+        return true;
+    }
     // The entry-point message ends in a newline of its own.
     if (!error.empty() && error.back() == '\n') error.pop_back();
     printError("eval: " + error);
     return false;
 }
+
+namespace {
 
 bool writeOutput(const Bitmap& output, const EvalRequest& request) {
     std::string error;
@@ -58,7 +68,7 @@ EvalResult evalRender(Operator& op, const EvalRequest& request) {
         return EvalResult::Failed;
     }
     const Vector2Int screen{demoContext().width(), demoContext().height()};
-    if (!openEvalContext(screen)) return EvalResult::Failed;
+    if (!openEvalContext()) return EvalResult::Failed;
     Bitmap output = readRenderOutput(*render, screen);
     // The operators' own GL objects go with the demo, after this returns;
     // the pool's go now, while the context exists.

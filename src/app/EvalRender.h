@@ -14,4 +14,9 @@ class Operator;
 // being here.
 EvalResult evalRender(Operator& op, const EvalRequest& request);
 
+// Makes the hidden window of the demo's screen size current, once per
+// process; later calls only say whether it exists. Prints the reason when
+// no context can be made.
+bool openEvalContext();
+
 } // namespace lantern
