@@ -1,0 +1,61 @@
+#include "Operators/Mesh/MeshOperator.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace lantern {
+
+namespace {
+
+// x / sqrt(x . x), without a zero check: a degenerate face gets a
+// non-finite normal, which GL draws as it may.
+Vector3 faceNormal(Vector3 n) {
+    const float length = std::sqrt(dot(n, n));
+    return {n.x / length, n.y / length, n.z / length};
+}
+
+} // namespace
+
+void MeshOperator::update() {
+    if (!isDirty()) return;
+    clearDirty();
+    build();
+    LANTERN_ASSERT(mesh_.consistent(), "mesh counts disagree with its vertex count");
+}
+
+void MeshOperator::computeFaceNormals() {
+    MeshVertex* v = mesh_.vertices.data() + mesh_.firstTriangleVertex();
+    for (int32_t t = 0; t < mesh_.triangleCount; ++t, v += 3) {
+        const Vector3 n = faceNormal(cross(v[1].position - v[0].position, v[2].position - v[0].position));
+        v[0].normal = v[1].normal = v[2].normal = n;
+    }
+    for (int32_t q = 0; q < mesh_.quadCount; ++q, v += 4) {
+        const Vector3 n = faceNormal(cross(v[2].position - v[0].position, v[3].position - v[1].position));
+        v[0].normal = v[1].normal = v[2].normal = v[3].normal = n;
+    }
+}
+
+void MeshOperator::copyMesh(MeshOperator& source) {
+    if (source.isDirty()) source.update();
+    mesh_.copyFrom(source.mesh_);
+}
+
+MeshOperator* MeshOperator::pullMeshInput(int32_t i) {
+    MeshOperator* in = meshInput(i);
+    if (in && in->isDirty()) in->update();
+    return in;
+}
+
+bool MeshOperator::withinVertexLimit(int64_t vertices, const char* what) {
+    if (vertices <= kMaxMeshVertices) return true;
+    if (!warnedLimit_) {
+        std::fprintf(stderr,
+                     "lantern: warning: %s: %lld vertices asked for, more than the limit of %lld; the mesh "
+                     "stays empty\n",
+                     what, static_cast<long long>(vertices), static_cast<long long>(kMaxMeshVertices));
+        warnedLimit_ = true;
+    }
+    return false;
+}
+
+} // namespace lantern
