@@ -1,0 +1,153 @@
+#include "Operators/Scene/SceneOperator.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
+
+#include "Operators/Render/ActiveTarget.h"
+#include "Operators/Render/RenderTarget.h"
+#include "Operators/Scene/SceneMath.h"
+#include "glsl/GlCheck.h"
+#include "glsl/GlScopes.h"
+
+namespace lantern {
+
+void SceneOperator::update() {
+    clearDirty();
+    updateDirtyInputs();
+}
+
+void SceneOperator::updateDirtyInputs() {
+    for (int32_t i = 0; i < inputs.size(); ++i)
+        if (Operator* in = inputs[i]; in && in->isDirty()) in->update();
+}
+
+SceneOperator* SceneOperator::pullSceneInput(int32_t i) {
+    if (i < 0 || i >= inputs.size() || !inputs[i]) return nullptr;
+    if (inputs[i]->isDirty()) inputs[i]->update();
+    return sceneInput(i);
+}
+
+void SceneOperator::drawInputs(SceneDrawContext& context) {
+    for (int32_t i = 0; i < inputs.size(); ++i)
+        if (SceneOperator* child = pullSceneInput(i)) child->draw(context);
+}
+
+int32_t SceneOperator::getChildCount() {
+    return inputs.size();
+}
+
+SceneOperator* SceneOperator::getChild(int32_t index) {
+    return sceneInput(index);
+}
+
+namespace {
+
+// The shadow target current and the state of a depth-only pass set. The
+// depth test, its function, the lighting switch and the polygon offset are
+// context state, not framebuffer state: they are set here for every shadow
+// pass, inside the pass's attribute push, instead of once when the target
+// is made (where they would leak into the scene being drawn).
+void setShadowPassState(const LightShadowRecord& light) {
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_LIGHTING);
+    glPolygonOffset(light.polygonOffsetFactor, light.polygonOffsetUnits);
+}
+
+Matrix4 currentMatrix(GLenum which) {
+    Matrix4 m;
+    glGetFloatv(which, m.m);
+    return m;
+}
+
+} // namespace
+
+void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex) {
+    if (lightIndex < 0 || lightIndex >= SceneDrawContext::kMaxLights) return;
+    LightShadowRecord& light = context.lights[lightIndex];
+    if (!glIsEnabled(GL_LIGHT0 + lightIndex) || !light.castsShadow || !light.shadowTarget) return;
+
+    // Where the light is, in the camera's eye space as GL keeps it.
+    Vector4 position;
+    glGetLightfv(GL_LIGHT0 + lightIndex, GL_POSITION, &position.x);
+    Vector3 direction;
+    glGetLightfv(GL_LIGHT0 + lightIndex, GL_SPOT_DIRECTION, &direction.x);
+    GLfloat cutoff = 180.0f;
+    glGetLightfv(GL_LIGHT0 + lightIndex, GL_SPOT_CUTOFF, &cutoff);
+    const LightView view = lightViewFromEye(context.inverseView, position, direction);
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    RenderTarget* previous = activeTarget().current();
+
+    light.shadowTarget->render();
+    {
+        AttribScope saved(GL_ALL_ATTRIB_BITS);
+        setShadowPassState(light);
+        glClear(GL_DEPTH_BUFFER_BIT);
+
+        MatrixScope projection(GL_PROJECTION);
+        glLoadIdentity();
+        glMultMatrixd(shadowProjection(cutoff).data());
+        const Matrix4 p = currentMatrix(GL_PROJECTION_MATRIX);
+        MatrixScope texture(GL_TEXTURE);
+        glLoadIdentity();
+        MatrixScope modelview(GL_MODELVIEW);
+        glLoadIdentity();
+        glMultMatrixd(lookAtMatrix(view.eye, view.centre, view.up).data());
+        const Matrix4 v = currentMatrix(GL_MODELVIEW_MATRIX);
+
+        light.lightMatrix = multiply(p, v);
+        const Matrix4 cameraInverseView = context.inverseView;
+        context.inverseView = v;
+        rigidInverse(context.inverseView);
+
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        draw(context);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+
+        context.inverseView = cameraInverseView;
+    }
+
+    // Back to the destination the scene draws into. It is made current
+    // again without being drawn (drawing a RenderTarget clears it, which
+    // would wipe what earlier clips put there); making it current finishes
+    // the shadow target.
+    activeTarget().setCurrent(previous);
+    activeTarget().rebind();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+    LANTERN_GL_CHECK();
+}
+
+void walkScene(SceneOperator& node, const std::function<void(SceneOperator&)>& enter,
+               const std::function<void(SceneOperator&)>& leave) {
+    struct Frame {
+        SceneOperator* node;
+        int32_t next; // the child to visit next
+    };
+    std::vector<Frame> stack;
+    enter(node);
+    stack.push_back({&node, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.node->getChildCount()) {
+            SceneOperator* done = top.node;
+            stack.pop_back();
+            leave(*done);
+            continue;
+        }
+        SceneOperator* child = top.node->getChild(top.next++);
+        if (!child) continue;
+        enter(*child);
+        stack.push_back({child, 0});
+    }
+}
+
+} // namespace lantern
