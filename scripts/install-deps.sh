@@ -7,7 +7,7 @@ BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl1-mesa-dev
   libmpg123-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
-  libboost-dev libimgui-dev libyaml-cpp-dev libgtest-dev libbenchmark-dev
+  libboost-dev libboost-regex-dev libimgui-dev libyaml-cpp-dev libgtest-dev libbenchmark-dev
   libfftw3-dev # tests only: reference for the audio spectrum
 )
 RUN_PACKAGES=(

@@ -1,5 +1,6 @@
 #include "Operators/Text/TextOperators.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +19,9 @@ void TextAdd::update() {
 
 bool isSingleFloatFormat(std::string_view format) {
     auto at = [&](size_t k) { return k < format.size() ? format[k] : '\0'; };
-    auto isOneOf = [](char c, std::string_view set) { return c != '\0' && set.find(c) != std::string_view::npos; };
+    auto isOneOf = [](char c, std::string_view set) {
+        return c != '\0' && set.find(c) != std::string_view::npos;
+    };
     int conversions = 0;
     size_t i = 0;
     while (i < format.size()) {
@@ -27,11 +30,20 @@ bool isSingleFloatFormat(std::string_view format) {
             ++i;
             continue;
         }
-        while (isOneOf(at(i), "-+ #0")) ++i;
-        while (isOneOf(at(i), "0123456789")) ++i;
+        // Width and precision are limited: printf pads and allocates in
+        // proportion to them even when the output is cut at 999 characters.
+        auto number = [&]() {
+            long value = 0;
+            while (isOneOf(at(i), "0123456789"))
+                value = std::min(value * 10 + (format[i++] - '0'), 100000L);
+            return value;
+        };
+        while (isOneOf(at(i), "-+ #0"))
+            ++i;
+        if (number() > kMaxFormatWidth) return false;
         if (at(i) == '.') {
             ++i;
-            while (isOneOf(at(i), "0123456789")) ++i;
+            if (number() > kMaxFormatWidth) return false;
         }
         if (at(i) == 'l') ++i;
         if (!isOneOf(at(i), "feagFEAG")) return false;

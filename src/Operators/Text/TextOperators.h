@@ -9,7 +9,7 @@ namespace lantern {
 
 // The texts of two or more inputs joined in order; empty with fewer.
 class TextAdd : public TextOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 112;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -22,7 +22,7 @@ public:
 // Output beyond 999 characters is cut off. Without exactly one float
 // input the value becomes empty (and the operator stays dirty).
 class TextFromFloat : public TextOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 113;
     StringOperator& format = addParameter<StringOperator>(SimpleString("%f"));
 
@@ -32,9 +32,11 @@ public:
 
 // True when format holds exactly one conversion, and that one is %f, %e,
 // %g or %a (or their upper-case forms) with optional flags "-+ #0", a
-// decimal width, a decimal precision and the no-op length 'l'; "%%" may
+// decimal width and a decimal precision of at most kMaxFormatWidth each,
+// and the no-op length 'l'; "%%" may
 // appear anywhere. Anything else (%s, %n, '*', positional arguments,
 // several conversions, a lone trailing '%') is refused.
 bool isSingleFloatFormat(std::string_view format);
+inline constexpr long kMaxFormatWidth = 9999;
 
 } // namespace lantern

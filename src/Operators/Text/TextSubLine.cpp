@@ -1,28 +1,101 @@
 #include "Operators/Text/TextSubLine.h"
 
-#include <boost/xpressive/xpressive_dynamic.hpp>
+#include <boost/regex.hpp>
 
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace lantern {
 
-namespace xp = boost::xpressive;
-
 namespace {
+
+// Thrown when a match has used up its work budget.
+struct WorkExhausted {};
+
+// A character pointer that counts every step the matcher takes with it
+// (reads, moves, comparisons). The matcher's own limit on states grows
+// with the square of the text and of the expression, which lets hostile
+// input run for many seconds; counting here bounds the total work of one
+// update, however the expression backtracks.
+class CountingIterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator() = default;
+    CountingIterator(const char* p, int64_t* budget) : p_(p), budget_(budget) {}
+
+    reference operator*() const { return (spend(), *p_); }
+    reference operator[](difference_type n) const { return (spend(), p_[n]); }
+    CountingIterator& operator++() { return (spend(), ++p_, *this); }
+    CountingIterator& operator--() { return (spend(), --p_, *this); }
+    CountingIterator operator++(int) {
+        CountingIterator old = *this;
+        ++*this;
+        return old;
+    }
+    CountingIterator operator--(int) {
+        CountingIterator old = *this;
+        --*this;
+        return old;
+    }
+    CountingIterator& operator+=(difference_type n) { return (spend(), p_ += n, *this); }
+    CountingIterator& operator-=(difference_type n) { return (spend(), p_ -= n, *this); }
+    friend CountingIterator operator+(CountingIterator it, difference_type n) { return it += n; }
+    friend CountingIterator operator+(difference_type n, CountingIterator it) { return it += n; }
+    friend CountingIterator operator-(CountingIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const CountingIterator& a, const CountingIterator& b) {
+        return a.p_ - b.p_;
+    }
+    friend bool operator==(const CountingIterator& a, const CountingIterator& b) {
+        return (a.spend(), a.p_ == b.p_);
+    }
+    friend auto operator<=>(const CountingIterator& a, const CountingIterator& b) {
+        return (a.spend(), a.p_ <=> b.p_);
+    }
+
+  private:
+    void spend() const {
+        if (budget_ && --*budget_ < 0) throw WorkExhausted{};
+    }
+    const char* p_ = nullptr;
+    int64_t* budget_ = nullptr;
+};
+
+using CountingRegexIterator = boost::regex_token_iterator<CountingIterator>;
 
 // Up to index + 1 pieces from the start of text: the parts between
 // matches (split) or the matches themselves.
-std::vector<std::string> collectPieces(const std::string& text, const xp::sregex& pattern, bool split, int32_t index) {
+std::vector<std::string> collectPieces(const std::string& text, const boost::regex& pattern, bool split,
+                                       int32_t index, int64_t& budget) {
     std::vector<std::string> pieces;
     if (index < 0) return pieces;
-    xp::sregex_token_iterator it(text.begin(), text.end(), pattern, split ? -1 : 0), end;
-    for (; it != end && pieces.size() <= static_cast<size_t>(index); ++it) pieces.push_back(it->str());
+    const CountingIterator first(text.data(), &budget), last(text.data() + text.size(), &budget);
+    CountingRegexIterator it(first, last, pattern, split ? -1 : 0), end;
+    for (; it != end && pieces.size() <= static_cast<size_t>(index); ++it) {
+        const auto& piece = *it;
+        pieces.emplace_back(text.data() + (piece.first - first),
+                            static_cast<size_t>(piece.second - piece.first));
+    }
     return pieces;
 }
 
 } // namespace
+
+void TextSubLine::warnOnce(const char* why) {
+    if (warned_) return;
+    warned_ = true;
+    std::fprintf(stderr, "lantern: warning: TextSubLine: %s; the piece is empty\n", why);
+}
 
 void TextSubLine::update() {
     if (!dirty) return;
@@ -30,14 +103,43 @@ void TextSubLine::update() {
     value = SimpleString("");
     auto* source = inputs.size() == 1 ? inputAs<StringOperator>(0) : nullptr;
     if (!source) return;
+    const SimpleString& expressionText = expression.getValue();
+    if (expressionText.view().size() > kMaxExpressionLength) {
+        warnOnce("the regular expression is longer than 4096 characters");
+        return;
+    }
+    const std::string text = source->getValue().str();
+    if (text.size() > kMaxSubjectLength) {
+        warnOnce("the text to split is longer than 1 MiB");
+        return;
+    }
+    boost::regex pattern;
     try {
-        const xp::sregex pattern = xp::sregex::compile(expression.getValue().str());
-        const std::string text = source->getValue().str();
-        const int32_t wanted = index.getValue();
-        auto pieces = collectPieces(text, pattern, mode.getValue() != 0, wanted);
-        if (!pieces.empty()) value = SimpleString(pieces[static_cast<uint32_t>(wanted) % pieces.size()]);
+        pattern.assign(expressionText.str(), boost::regex::perl);
+    } catch (const boost::regex_error& e) {
+        // Nesting beyond the parser's limit is a bound, not a typo.
+        if (e.code() == boost::regex_constants::error_complexity) {
+            warnOnce("the regular expression nests too deeply");
+            return;
+        }
+        value = SimpleString("failed to split");
+        return;
     } catch (const std::exception&) {
         value = SimpleString("failed to split");
+        return;
+    }
+    // Linear work per character with room for ordinary backtracking.
+    int64_t budget = kWorkPerUpdate + kWorkPerCharacter * static_cast<int64_t>(text.size());
+    try {
+        const int32_t wanted = index.getValue();
+        auto pieces = collectPieces(text, pattern, mode.getValue() != 0, wanted, budget);
+        if (!pieces.empty()) value = SimpleString(pieces[static_cast<uint32_t>(wanted) % pieces.size()]);
+    } catch (const WorkExhausted&) {
+        warnOnce("matching took more work than allowed");
+    } catch (const std::exception&) {
+        // The matcher gave up by itself: too many states tried or its
+        // backtracking memory ran out.
+        warnOnce("matching took more work than allowed");
     }
 }
 

@@ -86,9 +86,11 @@ TEST(TextFromFloat, RefusedFormatsLeaveTheValue) {
 }
 
 TEST(TextFromFloat, FormatCheck) {
-    for (const char* good : {"%f", "%%%f%%", "%-+ #0f", "%12.4e", "%.g", "[%a]", "%A", "%lg"})
+    for (const char* good : {"%f", "%%%f%%", "%-+ #0f", "%12.4e", "%.g", "[%a]", "%A", "%lg", "%9999.9999f"})
         EXPECT_TRUE(isSingleFloatFormat(good)) << good;
-    for (const char* bad : {"", "%%", "%f%g", "%x", "%p", "%hf", "%'f", "%5", "%c"})
+    for (const char* bad : {"", "%%", "%f%g", "%x", "%p", "%hf", "%'f", "%5", "%c",
+                            // printf would pad or allocate this much
+                            "%10000f", "%.10000f", "%2147483647f", "%.999999999999999999f"})
         EXPECT_FALSE(isSingleFloatFormat(bad)) << bad;
 }
 
@@ -140,6 +142,57 @@ TEST(TextSubLine, SplitsAndMatchesWithWrap) {
     for (const auto& c : cases)
         EXPECT_EQ(subLine(c.input, c.expression, c.mode, c.index), c.expected)
             << c.input << " / " << c.expression << " mode " << c.mode << " index " << c.index;
+}
+
+// Expressions from hostile files: deep nesting, long subjects and
+// catastrophic backtracking end with an empty piece (or a compile error)
+// instead of a stack overflow or a hang.
+TEST(TextSubLine, HostileExpressionsAreBounded) {
+    std::string abShort, abLong;
+    for (int i = 0; i < 1000; ++i) abShort += i % 2 ? 'b' : 'a';
+    for (int i = 0; i < 50000; ++i) abLong += i % 2 ? 'b' : 'a';
+    const std::string nested = std::string(1000, '(') + "a" + std::string(1000, ')');
+    struct Case {
+        std::string input, expression;
+        int32_t mode;
+        std::string expected;
+    } cases[] = {
+        // Each step of a repeat is one recursion in a recursive matcher;
+        // here the backtracking memory runs out instead, for long texts.
+        {abShort, "(a|b)*", 0, abShort},
+        {abLong, "(a|b)*", 0, ""},
+        {std::string(500000, 'x'), "(.)\\1*", 0, ""},
+        {std::string(5000, 'x'), "(.)\\1*", 0, std::string(5000, 'x')},
+        // Nesting past the parser's limit: empty, not "failed to split".
+        {"a", nested, 0, ""},
+        {"a", std::string(20000, '(') + "a" + std::string(20000, ')'), 0, ""},
+        // Exponential backtracking: the matcher gives up.
+        {std::string(40, 'a') + "!", "(a+)+$", 0, ""},
+        {std::string(30, 'a') + "!", "(a|aa)+$", 0, ""},
+        {std::string(30, 'a') + "b", "(a*)*b", 0, std::string(30, 'a') + "b"},
+        // Over the length limits.
+        {"a", std::string(TextSubLine::kMaxExpressionLength + 1, 'a'), 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(subLine(c.input.c_str(), c.expression.c_str(), c.mode, 0), c.expected)
+            << c.expression.substr(0, 20) << " on " << c.input.size() << " characters";
+}
+
+TEST(TextSubLine, TextOverTheLimitGivesAnEmptyPiece) {
+    TextSubLine op;
+    op.expression.setValue(SimpleString("a"));
+    op.mode.setValue(0);
+    StringOperator source{SimpleString(std::string(TextSubLine::kMaxSubjectLength + 1, 'a'))};
+    op.addInput(&source);
+    EXPECT_EQ(text(op), "");
+    // A text at the limit splits completely within the work budget.
+    std::string lines;
+    for (int i = 0; lines.size() + 12 <= TextSubLine::kMaxSubjectLength; ++i) lines += std::to_string(i % 100000) + " \n";
+    source.setValue(SimpleString(lines));
+    op.expression.setValue(SimpleString("\\s*\n"));
+    op.mode.setValue(1);
+    op.index.setValue(150000);
+    EXPECT_EQ(text(op), "50000");
 }
 
 TEST(TextSubLine, NeedsExactlyOneTextInput) {
