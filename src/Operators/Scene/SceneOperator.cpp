@@ -69,15 +69,17 @@ Matrix4 currentMatrix(GLenum which) {
 void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex) {
     if (lightIndex < 0 || lightIndex >= SceneDrawContext::kMaxLights) return;
     LightShadowRecord& light = context.lights[lightIndex];
-    if (!glIsEnabled(GL_LIGHT0 + lightIndex) || !light.castsShadow || !light.shadowTarget) return;
+    if (!light.castsShadow || !light.shadowTarget || light.glLight == 0) return;
+    const GLenum glLight = static_cast<GLenum>(light.glLight);
+    if (!glIsEnabled(glLight)) return;
 
     // Where the light is, in the camera's eye space as GL keeps it.
     Vector4 position;
-    glGetLightfv(GL_LIGHT0 + lightIndex, GL_POSITION, &position.x);
+    glGetLightfv(glLight, GL_POSITION, &position.x);
     Vector3 direction;
-    glGetLightfv(GL_LIGHT0 + lightIndex, GL_SPOT_DIRECTION, &direction.x);
+    glGetLightfv(glLight, GL_SPOT_DIRECTION, &direction.x);
     GLfloat cutoff = 180.0f;
-    glGetLightfv(GL_LIGHT0 + lightIndex, GL_SPOT_CUTOFF, &cutoff);
+    glGetLightfv(glLight, GL_SPOT_CUTOFF, &cutoff);
     const LightView view = lightViewFromEye(context.inverseView, position, direction);
 
     GLint viewport[4];

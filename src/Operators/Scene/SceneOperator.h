@@ -37,6 +37,9 @@ struct LightShadowRecord {
     // Depth offset of the shadow pass (glPolygonOffset factor and units).
     float polygonOffsetFactor = 0.0f;
     float polygonOffsetUnits = 0.0f;
+    // The GL light (GL_LIGHT0 + k) the light took; 0 when it took none. A
+    // disabled light still counts, so record and GL light numbers can differ.
+    int32_t glLight = 0;
 };
 
 // Whether mesh drawing feeds texture coordinates on one texture unit.
