@@ -1,0 +1,107 @@
+#include "Operators/Scene/SceneTransform.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <optional>
+
+#include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
+
+namespace lantern {
+
+namespace {
+
+Matrix4 translationMatrix(Vector3 t) {
+    Matrix4 m;
+    m.m[12] = t.x;
+    m.m[13] = t.y;
+    m.m[14] = t.z;
+    return m;
+}
+
+// The texture matrix of one unit pushed and multiplied by m; popped on
+// that unit again at the end of the scope (leaving that unit active and
+// the texture stack selected: the caller restores both).
+class TextureMatrixPush {
+  public:
+    TextureMatrixPush(GLenum unit, const Matrix4& m) : unit_(unit) {
+        gl::glActiveTexture(unit);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glMultMatrixf(m.m);
+    }
+    ~TextureMatrixPush() {
+        gl::glActiveTexture(unit_);
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+    }
+    TextureMatrixPush(const TextureMatrixPush&) = delete;
+    TextureMatrixPush& operator=(const TextureMatrixPush&) = delete;
+
+  private:
+    GLenum unit_;
+};
+
+} // namespace
+
+void SceneTransform::update() {
+    clearDirty();
+    if (inputs.size() != 1) return;
+    updateDirtyInputs();
+    if (ownerSetsMatrix_) return;
+    const Vector3 p = pivot.getVector();
+    Matrix4 s;
+    setDiagonal(s, scale.getVector());
+    Matrix4 m = multiply(translationMatrix(translation.getVector()), translationMatrix(p));
+    m = multiply(m, rotationFromEuler(rotation.getVector()));
+    m = multiply(m, s);
+    matrix_ = multiply(m, translationMatrix(Vector3{-p.x, -p.y, -p.z}));
+}
+
+void SceneTransform::draw(SceneDrawContext& context) {
+    if (inputs.size() != 1) return;
+    SceneOperator* child = pullSceneInput(0);
+    if (!child) return;
+    const Vector3 savedTangentScale = context.tangentScale;
+    const Vector3 s = scale.getVector();
+    context.tangentScale = {savedTangentScale.x * s.x, savedTangentScale.y * s.y, savedTangentScale.z * s.z};
+    {
+        MatrixScope modelview(GL_MODELVIEW);
+        glMultMatrixf(matrix_.m);
+        child->draw(context);
+    }
+    context.tangentScale = savedTangentScale;
+}
+
+void SceneTransformUV::update() {
+    clearDirty();
+    if (inputs.size() != 1) return;
+    updateDirtyInputs();
+    unit_ = unit.getValue();
+    matrix_ = composeTRS(translation.getVector(), rotation.getVector(), scale.getVector());
+}
+
+void SceneTransformUV::draw(SceneDrawContext& context) {
+    if (inputs.size() != 1) return;
+    SceneOperator* child = pullSceneInput(0);
+    if (!child) return;
+    GLint activeUnit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    {
+        // Meshes carry coordinates for units 0 and 1 only; a unit other
+        // than 1 is taken as 0. Unit 1 is popped before unit 0.
+        std::optional<TextureMatrixPush> unit0, unit1;
+        if (unit_ != 1) unit0.emplace(GL_TEXTURE0, matrix_);
+        if (unit_ < 0 || unit_ == 1) unit1.emplace(GL_TEXTURE1, matrix_);
+        gl::glActiveTexture(static_cast<GLenum>(activeUnit));
+        glMatrixMode(static_cast<GLenum>(matrixMode));
+        child->draw(context);
+    }
+    gl::glActiveTexture(static_cast<GLenum>(activeUnit));
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+}
+
+} // namespace lantern
