@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 
 #include "Operators/Render/RenderOperator.h"
+#include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
 #include "core/DemoContext.h"
 
 namespace lantern {
@@ -14,8 +16,17 @@ void bindWindowFramebuffer() {
     if (gl::glBindFramebufferEXT) gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
-void useProgram(GLuint program) {
-    if (gl::glUseProgram) gl::glUseProgram(program);
+void drawProgressBar(float p) {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    ProgressBar bar = progressBarGeometry(p);
+    glColor3f(bar.grey, bar.grey, bar.grey);
+    glBegin(GL_QUADS);
+    glVertex2f(bar.left, bar.top);
+    glVertex2f(bar.right, bar.top);
+    glVertex2f(bar.right, bar.bottom);
+    glVertex2f(bar.left, bar.bottom);
+    glEnd();
 }
 
 } // namespace
@@ -35,14 +46,14 @@ void drawFrame(float t) {
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
     for (Clip* clip : context.activeClips(t)) {
-        glPushAttrib(GL_LIGHTING_BIT);
+        AttribScope clipLighting(GL_LIGHTING_BIT);
         clip->applyLocalTime(t);
         Operator* target = clip->target;
         if (target && target->isRenderable())
             if (auto* render = dynamic_cast<RenderOperator*>(target)) render->render();
-        glPopAttrib();
     }
     bindWindowFramebuffer();
+    LANTERN_GL_CHECK();
 }
 
 ProgressBar progressBarGeometry(float p) {
@@ -60,38 +71,28 @@ ProgressBar progressBarGeometry(float p) {
 void drawProgressFrame(float p, Operator* loadingRoot, int width, int height) {
     bindWindowFramebuffer();
     glViewport(0, 0, width, height);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glClearColor(0, 0, 0, 0);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    GLint program = 0;
-    if (gl::glUseProgram) glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    useProgram(0);
+    {
+        AttribScope saved(GL_ALL_ATTRIB_BITS);
+        glClearColor(0, 0, 0, 0);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        ProgramScope fixedFunction(0);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -10, 10);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    auto* screen = loadingRoot ? dynamic_cast<RenderOperator*>(loadingRoot) : nullptr;
-    if (screen) {
-        screen->render();
-    } else {
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_COLOR_MATERIAL);
-        ProgressBar bar = progressBarGeometry(p);
-        glColor3f(bar.grey, bar.grey, bar.grey);
-        glBegin(GL_QUADS);
-        glVertex2f(bar.left, bar.top);
-        glVertex2f(bar.right, bar.top);
-        glVertex2f(bar.right, bar.bottom);
-        glVertex2f(bar.left, bar.bottom);
-        glEnd();
+        // Loaded, not pushed, as the loader always has: the projection
+        // outlives the progress frame.
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, -10, 10);
+        glPolygonMode(GL_FRONT, GL_FILL);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        auto* screen = loadingRoot ? dynamic_cast<RenderOperator*>(loadingRoot) : nullptr;
+        if (screen)
+            screen->render();
+        else
+            drawProgressBar(p);
     }
-
-    useProgram(static_cast<GLuint>(program));
-    glPopAttrib();
+    LANTERN_GL_CHECK();
 }
 
 } // namespace lantern

@@ -66,6 +66,15 @@ GLuint createShader(GLenum stage, const char* source) {
     return shader;
 }
 
+FragmentProgram buildFragmentProgram(const char* fragmentSource) {
+    FragmentProgram built;
+    built.shader = createShader(GL_FRAGMENT_SHADER, fragmentSource);
+    built.program = gl::glCreateProgram();
+    gl::glAttachShader(built.program, built.shader);
+    linkProgram(built.program);
+    return built;
+}
+
 void setUniformInt(GLuint program, const char* name, int32_t value) {
     gl::glUniform1i(gl::glGetUniformLocation(program, name), value);
 }

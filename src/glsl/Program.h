@@ -26,6 +26,15 @@ bool linkProgram(GLuint program);
 // given stage and compiles the text. Returns the shader name.
 GLuint createShader(GLenum stage, const char* source);
 
+// The usual post-processing program: one fragment shader, compiled,
+// attached and linked. Both names come back whatever the outcome (a
+// failure prints the info log); the caller owns and deletes them.
+struct FragmentProgram {
+    GLuint program = 0;
+    GLuint shader = 0;
+};
+FragmentProgram buildFragmentProgram(const char* fragmentSource);
+
 // Uniform setters. The program must be in use; a name the program lacks
 // gives location -1, which GL ignores.
 void setUniformInt(GLuint program, const char* name, int32_t value);

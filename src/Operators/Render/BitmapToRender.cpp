@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Operators/Bitmap/BitmapOperator.h"
+#include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -47,19 +49,20 @@ void BitmapToRender::update() {
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(&flipped[size_t(h - 1 - y) * size_t(w)], bitmap.row(y), size_t(w) * sizeof(uint32_t));
 
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(binding, texture_);
-    if (binding == GL_TEXTURE_2D) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-        uploadSize_ = {w, h};
-    } else {
-        // The first row of the reversed buffer: the bitmap's bottom row.
-        glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, w, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-        uploadSize_ = {w, h > 0 ? 1 : 0};
+    {
+        ClientAttribScope saved(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (binding == GL_TEXTURE_2D) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+            uploadSize_ = {w, h};
+        } else {
+            // The first row of the reversed buffer: the bitmap's bottom row.
+            glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, w, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+            uploadSize_ = {w, h > 0 ? 1 : 0};
+        }
     }
-    glPopClientAttrib();
 
     const GLint mag = magFilter.getValue();
     glTexParameteri(binding, GL_TEXTURE_MAG_FILTER, mag);
@@ -70,6 +73,8 @@ void BitmapToRender::update() {
         glTexParameteri(binding, GL_TEXTURE_MIN_FILTER, mag);
     }
     glBindTexture(binding, 0);
+    // Filters come from the file unchecked; a bad one shows up here.
+    LANTERN_GL_CHECK();
     clearDirty();
 }
 

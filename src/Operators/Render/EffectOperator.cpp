@@ -3,10 +3,52 @@
 #include <GL/glext.h>
 
 #include "Operators/Render/FboTarget.h"
+#include "core/Assert.h"
+#include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
 #include "glsl/Program.h"
 
 namespace lantern {
+
+namespace {
+
+GLenum unit(size_t i) { return static_cast<GLenum>(GL_TEXTURE0 + i); }
+
+// Texture i on unit i, with the wrap and filter modes the pass asks for.
+void bindTextures(const std::vector<PassTexture>& textures) {
+    for (size_t i = 0; i < textures.size(); ++i) {
+        ActiveTextureScope active(unit(i));
+        const PassTexture& t = textures[i];
+        glBindTexture(GL_TEXTURE_2D, t.name);
+        if (t.wrap) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t.wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t.wrap);
+        }
+        if (t.filter) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.filter);
+        }
+    }
+}
+
+// Leaves no input bound, whatever attribute groups the pass saved.
+void unbindTextures(size_t count) {
+    for (size_t i = count; i-- > 0;) {
+        ActiveTextureScope active(unit(i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void clearTarget(const EffectPass& pass) {
+    if (pass.clearColor) {
+        const std::array<float, 4>& c = *pass.clearColor;
+        glClearColor(c[0], c[1], c[2], c[3]);
+    }
+    if (pass.clearMask) glClear(pass.clearMask);
+}
+
+} // namespace
 
 EffectOperator::~EffectOperator() {
     if (program) gl::glDeleteProgram(program);
@@ -21,70 +63,57 @@ void EffectOperator::update() {
     renderEffect();
 }
 
-FboTarget* EffectOperator::targetOfSize(Vector2Int size) {
-    if (target && (target->width != size.x || target->height != size.y)) forgetTarget();
-    if (!ownedTarget()) target = fboTargetPool().acquire(this, size.x, size.y, false, false);
-    return target;
+FboTarget* EffectOperator::targetOfSize(FboTarget*& slot, Vector2Int size) {
+    if (slot && (slot->width != size.x || slot->height != size.y)) forgetTarget(slot);
+    if (!slot || !slot->inUse) slot = fboTargetPool().acquire(this, size.x, size.y, false, false);
+    return slot;
 }
 
 GLuint EffectOperator::programFor(const char* fragmentSource) {
     if (program) return program;
-    fragmentShader = createShader(GL_FRAGMENT_SHADER, fragmentSource);
-    program = gl::glCreateProgram();
-    gl::glAttachShader(program, fragmentShader);
-    linkProgram(program);
+    const FragmentProgram built = buildFragmentProgram(fragmentSource);
+    program = built.program;
+    fragmentShader = built.shader;
     return program;
 }
 
-void pushEffectMatrices() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -1, 1);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void popEffectMatrices() {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+void EffectOperator::runEffectPass(const EffectPass& pass) {
+    LANTERN_ASSERT(pass.target, "an effect pass without a target");
+    pass.target->bind();
+    {
+        AttribScope saved(pass.savedState);
+        clearTarget(pass);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        // The quad must cover every pixel. Targets without a depth buffer
+        // (all effect targets) pass the test anyway; a target with one
+        // might hold nearer depths from earlier drawing.
+        glDisable(GL_DEPTH_TEST);
+        PassMatrixScope matrices;
+        ActiveTextureScope unitZero(GL_TEXTURE0); // fixed-function texturing reads unit 0
+        bindTextures(pass.textures);
+        glEnable(GL_TEXTURE_2D);
+        {
+            ProgramScope shader(pass.program);
+            if (pass.uniforms) pass.uniforms(pass.program);
+            drawFullScreenQuad();
+        }
+        unbindTextures(pass.textures.size());
+    }
+    LANTERN_GL_CHECK(); // before the resolve, which checks on its own
+    pass.target->resolve();
 }
 
 void EffectOperator::runEffectPass(const char* fragmentSource, const std::function<void(GLuint)>& uniforms) {
-    GLuint shader = programFor(fragmentSource);
+    const GLuint shader = programFor(fragmentSource);
     RenderOperator* input = renderInput(*this, 0);
     if (!input) return;
-    const GLuint inputTexture = input->getTexture();
-    FboTarget* out = targetOfSize(input->getSize());
-    out->bind();
-
-    glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    pushEffectMatrices();
-
-    gl::glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, inputTexture);
-    gl::glUseProgram(shader);
-    if (uniforms) uniforms(shader);
-    glEnable(GL_TEXTURE_2D);
-    drawFullScreenQuad();
-    gl::glUseProgram(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-
-    popEffectMatrices();
-    glPopAttrib();
-    out->resolve();
+    EffectPass pass;
+    pass.program = shader;
+    pass.textures = {input->getTexture()};
+    pass.target = targetOfSize(input->getSize());
+    pass.uniforms = uniforms;
+    runEffectPass(pass);
 }
 
 } // namespace lantern

@@ -1,16 +1,63 @@
 #pragma once
-// Base of the full-screen effects: each draws its input through a
+// Base of the full-screen effects: each draws its inputs through a
 // fragment shader into its own pooled target when it is brought up to
 // date, then rebinds the active destination. Its `render` is the base
 // one: it shows the last result.
+//
+// An effect is a shader text, its uniforms and, when it differs from the
+// usual one-input pass, an EffectPass describing what it reads and where
+// it draws:
+//
+//     EffectPass pass;
+//     pass.program = programFor(kFragmentShader);
+//     pass.textures = {image->getTexture(), image->getDepthTexture()};
+//     pass.target = targetOfSize(image->getSize());
+//     pass.uniforms = [this](GLuint p) { setUniformInt(p, "colorTexture", 0); ... };
+//     runEffectPass(pass);
 
 #include <GL/gl.h>
 
+#include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "Operators/Render/RenderOperator.h"
 
 namespace lantern {
+
+// One texture a pass reads. Wrap and filter modes, when given, are set on
+// the texture itself and stay there after the pass.
+struct PassTexture {
+    PassTexture(GLuint name_ = 0, GLint wrap_ = 0, GLint filter_ = 0) : name(name_), wrap(wrap_), filter(filter_) {}
+
+    GLuint name;  // a colour or a depth texture
+    GLint wrap;   // wrap mode for S and T; 0 keeps the texture's own
+    GLint filter; // min and mag filter; 0 keeps the texture's own
+};
+
+// The attribute groups every effect pass saves; they cover all the state
+// the pass itself changes.
+inline constexpr GLbitfield kEffectPassState =
+    GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT;
+
+// One full-screen pass: textures on units 0..n-1 through a program into a
+// target, drawn as the full-screen quad with lighting, blending and the
+// depth test off.
+struct EffectPass {
+    GLuint program = 0;                // 0: fixed-function texturing from unit 0
+    std::vector<PassTexture> textures; // unit i reads textures[i]
+    FboTarget* target = nullptr;       // bound, drawn into, then resolved
+    // Called while the program is in use, to set the uniforms.
+    std::function<void(GLuint program)> uniforms;
+    // What is cleared before drawing; 0 draws over the target's content.
+    GLbitfield clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    // None: the clear colour already in effect.
+    std::optional<std::array<float, 4>> clearColor;
+    // Pushed around the pass; effects that the spec describes with
+    // GL_ALL_ATTRIB_BITS say so here.
+    GLbitfield savedState = kEffectPassState;
+};
 
 class EffectOperator : public RenderOperator {
 public:
@@ -29,23 +76,29 @@ protected:
 
     // The own target at the given size: a target of another size is handed
     // back and a fitting one acquired (without depth or second colour).
-    FboTarget* targetOfSize(Vector2Int size);
+    FboTarget* targetOfSize(Vector2Int size) { return targetOfSize(target, size); }
+    // The same for another target of the operator, such as the
+    // intermediate target of a two-pass effect; the operator hands it back
+    // with forgetTarget(slot) when it goes.
+    FboTarget* targetOfSize(FboTarget*& slot, Vector2Int size);
 
     // Builds the program from one fragment shader on first use.
     GLuint programFor(const char* fragmentSource);
 
-    // The shared pass: input 0's texture through the program into a target
-    // of input 0's size, with `uniforms` called while the program is in
-    // use; ends with the resolve (which rebinds the active destination).
+    // Draws one pass (see EffectPass) and resolves its target, which
+    // rebinds the active destination. GL state is as it was before.
+    static void runEffectPass(const EffectPass& pass);
+    // The usual pass: input 0's texture on unit 0 through the program of
+    // `fragmentSource` into the own target of input 0's size.
     void runEffectPass(const char* fragmentSource, const std::function<void(GLuint program)>& uniforms);
 
     GLuint program = 0;
     GLuint fragmentShader = 0;
 };
 
-// The matrices of every effect: orthographic -1..1 projection, identity
-// texture and modelview matrices. pop restores all three.
-void pushEffectMatrices();
-void popEffectMatrices();
+// The output size of effects that combine two images of different sizes.
+inline Vector2Int componentMax(Vector2Int a, Vector2Int b) {
+    return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y};
+}
 
 } // namespace lantern

@@ -5,6 +5,8 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderOperator.h"
+#include "core/Assert.h"
+#include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 
 namespace lantern {
@@ -92,6 +94,7 @@ void FboTarget::createObjects() {
         gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture, 0);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    LANTERN_GL_CHECK();
 }
 
 void FboTarget::destroyObjects() {
@@ -146,6 +149,7 @@ void FboTarget::resolve() {
         }
     }
     activeTarget().rebind();
+    LANTERN_GL_CHECK();
 }
 
 FboTarget* FboTargetPool::acquire(RenderOperator* owner, int32_t width, int32_t height, bool hasDepth,
@@ -164,6 +168,7 @@ FboTarget* FboTargetPool::acquire(RenderOperator* owner, int32_t width, int32_t 
 
 void FboTargetPool::release(FboTarget* target) {
     if (!target) return;
+    LANTERN_ASSERT(target->inUse, "a render target released twice");
     target->inUse = 0;
     target->owner = nullptr;
 }

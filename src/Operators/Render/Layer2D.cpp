@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "Operators/Render/ActiveTarget.h"
+#include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -71,23 +73,20 @@ void Layer2D::render() {
     LayerRect r;
     if (!placeLayer(p, r)) return;
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    drawLayer(p, r, texture, binding);
+    LANTERN_GL_CHECK();
+}
+
+void Layer2D::drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t texture, uint32_t binding) {
+    AttribScope saved(GL_ALL_ATTRIB_BITS);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-0.5, 0.5, -0.5, 0.5, -1, 1);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    // Edges are in destination fractions less one half: -0.5 .. 0.5.
+    PassMatrixScope matrices(0.5);
     // The layer turns about its position point.
-    glTranslatef(pos[0], pos[1], 0);
+    glTranslatef(p.position[0], p.position[1], 0);
     glRotatef(rotation.getValue(), 0, 0, 1);
-    glTranslatef(-pos[0], -pos[1], 0);
+    glTranslatef(-p.position[0], -p.position[1], 0);
 
     glDisable(GL_LIGHTING);
     glEnable(binding);
@@ -113,13 +112,6 @@ void Layer2D::render() {
     glEnd();
 
     glBindTexture(binding, 0);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
 }
 
 } // namespace lantern

@@ -52,6 +52,10 @@ public:
     IntOperator& alphaEquation = addParameter<IntOperator>(0);
     IntOperator& stretch = addParameter<IntOperator>(0);
     IntOperator& unused1 = addParameter<IntOperator>(0);
+
+private:
+    // The placed quad with the layer's rotation, blending and tint.
+    void drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t texture, uint32_t binding);
 };
 
 } // namespace lantern

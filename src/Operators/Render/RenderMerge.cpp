@@ -6,6 +6,7 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderTarget.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -28,9 +29,8 @@ void RenderMerge::render() {
     for (int32_t i = 1; i < inputs.size(); ++i) {
         RenderOperator* layer = renderInput(*this, i);
         if (!layer) continue;
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        AttribScope saved(GL_ALL_ATTRIB_BITS);
         layer->render();
-        glPopAttrib();
     }
     // Finishes the first input (resolve, readers invalidated).
     activeTarget().setCurrent(previous);

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include "Operators/Render/FboTarget.h"
+#include "glsl/GlCheck.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -28,27 +30,24 @@ RenderOperator* renderInput(const Operator& op, int32_t i) { return op.inputAs<R
 
 void RenderOperator::render() {
     const GLenum binding = textureTarget();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    {
+        AttribScope saved(GL_ALL_ATTRIB_BITS);
+        // The projection stays: the quad lies at depth 0 of whatever
+        // projection is current.
+        MatrixScope texture(GL_TEXTURE);
+        glLoadIdentity();
+        MatrixScope modelview(GL_MODELVIEW);
+        glLoadIdentity();
 
-    glDisable(GL_LIGHTING);
-    glEnable(binding);
-    glBindTexture(binding, getTexture());
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawFullScreenQuad();
-
-    glBindTexture(binding, 0);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glPopAttrib();
+        glDisable(GL_LIGHTING);
+        glEnable(binding);
+        glBindTexture(binding, getTexture());
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawFullScreenQuad();
+        glBindTexture(binding, 0);
+    }
+    LANTERN_GL_CHECK();
 }
 
 FboTarget* RenderOperator::ownedTarget() const { return target && target->inUse ? target : nullptr; }
@@ -76,11 +75,11 @@ Vector2Int RenderOperator::getSize() {
     return {width, height};
 }
 
-void RenderOperator::forgetTarget() {
+void RenderOperator::forgetTarget(FboTarget*& slot) {
     // Only a target still lent to this operator goes back: another owner
     // may hold it by now.
-    if (target && target->owner == this) fboTargetPool().release(target);
-    target = nullptr;
+    if (slot && slot->owner == this) fboTargetPool().release(slot);
+    slot = nullptr;
 }
 
 void RenderOperator::dropRenderTarget() {

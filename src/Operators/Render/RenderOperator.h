@@ -44,7 +44,9 @@ protected:
     friend class FboTargetPool; // clears `target` when the pool goes away
 
     // Hands the target back to the pool and forgets it.
-    void forgetTarget();
+    void forgetTarget() { forgetTarget(target); }
+    // The same for any target slot of the operator.
+    void forgetTarget(FboTarget*& slot);
     // The target when it exists and still belongs to this operator.
     FboTarget* ownedTarget() const;
 

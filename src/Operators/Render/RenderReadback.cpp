@@ -8,6 +8,7 @@
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderTarget.h"
 #include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -27,10 +28,11 @@ Bitmap textureBitmap(GLenum binding, GLuint texture) {
     Bitmap out(w, h);
     if (!out.empty()) {
         std::vector<uint8_t> pixels(out.pixelCount() * 4);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glGetTexImage(binding, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glPopClientAttrib();
+        {
+            ClientAttribScope saved(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glGetTexImage(binding, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
         flipInto(pixels, w, h, out.bytes());
     }
     glBindTexture(binding, 0);
@@ -42,11 +44,12 @@ Bitmap textureBitmap(GLenum binding, GLuint texture) {
 void readFramebuffer(int32_t width, int32_t height, std::vector<uint8_t>& out) {
     std::vector<uint8_t> bottomUp(size_t(width) * size_t(height) * 4);
     out.resize(bottomUp.size());
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    glPopClientAttrib();
+    {
+        ClientAttribScope saved(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    }
     flipInto(bottomUp, width, height, out.data());
 }
 
@@ -77,9 +80,10 @@ Bitmap readRenderOutput(RenderOperator& op, Vector2Int screen) {
     canvas.heightParam.setValue(screen.y);
     canvas.clearFlags.setValue(3);
     canvas.render();
-    glPushAttrib(GL_LIGHTING_BIT);
-    op.render();
-    glPopAttrib();
+    {
+        AttribScope clip(GL_LIGHTING_BIT); // as the frame loop draws a clip
+        op.render();
+    }
     activeTarget().setCurrent(nullptr);
     activeTarget().rebind();
     return textureBitmap(GL_TEXTURE_2D, canvas.getTexture());

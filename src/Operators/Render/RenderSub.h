@@ -9,8 +9,8 @@ namespace lantern {
 
 class RenderSub : public EffectOperator {
 public:
+    // The whole shading of the effect; exposed for the program test.
     static const char* const kFragmentShader;
-
 
     static constexpr int32_t kTypeId = 25;
     int32_t typeId() const override { return kTypeId; }

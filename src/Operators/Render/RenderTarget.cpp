@@ -5,6 +5,7 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/FboTarget.h"
+#include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "core/DemoContext.h"
 
@@ -49,6 +50,7 @@ void RenderTarget::render() {
     glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     const int32_t flags = clearFlags.getValue();
     glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
+    LANTERN_GL_CHECK();
 }
 
 void RenderTarget::bind() {

@@ -3,6 +3,8 @@
 #include <GL/glext.h>
 
 #include "Operators/Render/FboTarget.h"
+#include "glsl/GlCheck.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -22,18 +24,20 @@ void fxResize::renderEffect() {
     const GLuint texture = input->getTexture();
     FboTarget* out = targetOfSize({width, height});
     out->bind();
-
-    glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT |
-                 GL_LIGHTING_BIT);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    pushEffectMatrices();
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    drawFullScreenQuad();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    popEffectMatrices();
-    glPopAttrib();
+    {
+        AttribScope saved(kEffectPassState | GL_VIEWPORT_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        // Not an EffectPass: the resample is fixed-function texturing (the
+        // input's own filters decide), with blending and the program left
+        // as the caller had them.
+        PassMatrixScope matrices;
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        drawFullScreenQuad();
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    LANTERN_GL_CHECK(); // before the resolve, which checks on its own
     out->resolve();
 }
 

@@ -1,0 +1,159 @@
+// The GL tools of the render family on a real context: the state scopes
+// give back exactly what they found, the error check names the first place
+// that found an error, and assertions stop on programming mistakes.
+
+#include "RenderGl.h"
+
+#include <string>
+
+#include "glsl/GlScopes.h"
+#include "glsl/Program.h"
+
+namespace lantern {
+namespace {
+
+using testing::FixedTexture;
+using testing::Rgba;
+
+class GlTools : public testing::RenderGl {
+protected:
+    // The pieces of GL state the scopes promise to restore.
+    struct State {
+        GLint attribDepth, clientAttribDepth, matrixMode, activeUnit, program;
+        GLint projectionDepth, textureDepth, modelviewDepth;
+        bool operator==(const State&) const = default;
+    };
+    static State state() {
+        return {integer(GL_ATTRIB_STACK_DEPTH),     integer(GL_CLIENT_ATTRIB_STACK_DEPTH),
+                integer(GL_MATRIX_MODE),            integer(GL_ACTIVE_TEXTURE),
+                integer(GL_CURRENT_PROGRAM),        integer(GL_PROJECTION_STACK_DEPTH),
+                integer(GL_TEXTURE_STACK_DEPTH),    integer(GL_MODELVIEW_STACK_DEPTH)};
+    }
+    static float matrixElement(GLenum which, int i) {
+        GLfloat m[16];
+        glGetFloatv(which, m);
+        return m[i];
+    }
+    // A state that differs from GL's defaults, so that a scope resetting
+    // to a default instead of restoring would show.
+    void leaveDefaults() {
+        glMatrixMode(GL_TEXTURE);
+        gl::glActiveTexture(GL_TEXTURE2);
+        program_ = buildFragmentProgram("void main() { gl_FragColor = vec4(1.0); }\n");
+        gl::glUseProgram(program_.program);
+    }
+    void TearDown() override {
+        gl::glUseProgram(0);
+        gl::glActiveTexture(GL_TEXTURE0);
+        glMatrixMode(GL_MODELVIEW);
+        if (program_.program) gl::glDeleteProgram(program_.program);
+        if (program_.shader) gl::glDeleteShader(program_.shader);
+        testing::RenderGl::TearDown();
+    }
+
+    FragmentProgram program_;
+};
+
+TEST_F(GlTools, AttribScopesRestoreTheGroupsTheyPushed) {
+    leaveDefaults();
+    const State before = state();
+    {
+        AttribScope saved(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(integer(GL_ATTRIB_STACK_DEPTH), before.attribDepth + 1);
+        glEnable(GL_BLEND);
+        ClientAttribScope pixels(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(integer(GL_PACK_ALIGNMENT), 4);
+}
+
+TEST_F(GlTools, MatrixScopesRestoreTheStackAndTheMode) {
+    leaveDefaults();
+    const State before = state();
+    for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
+        MatrixScope matrix(mode);
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GLint(mode)) << "the caller loads into the pushed matrix";
+        glTranslatef(5, 0, 0);
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(matrixElement(GL_MODELVIEW_MATRIX, 12), 0.0f);
+    EXPECT_EQ(matrixElement(GL_PROJECTION_MATRIX, 12), 0.0f);
+}
+
+TEST_F(GlTools, PassMatricesAreTheOrthographicSquareAndIdentities) {
+    leaveDefaults();
+    glMatrixMode(GL_TEXTURE);
+    glTranslatef(3, 0, 0); // a texture matrix the pass must not see
+    const State before = state();
+    {
+        PassMatrixScope matrices(0.5);
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GLint(GL_MODELVIEW));
+        EXPECT_EQ(matrixElement(GL_PROJECTION_MATRIX, 0), 2.0f); // x scaled from -0.5 .. 0.5
+        EXPECT_EQ(matrixElement(GL_TEXTURE_MATRIX, 12), 0.0f);
+        EXPECT_EQ(integer(GL_PROJECTION_STACK_DEPTH), before.projectionDepth + 1);
+        EXPECT_EQ(integer(GL_TEXTURE_STACK_DEPTH), before.textureDepth + 1);
+        EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), before.modelviewDepth + 1);
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(matrixElement(GL_TEXTURE_MATRIX, 12), 3.0f);
+    glLoadIdentity();
+}
+
+TEST_F(GlTools, TextureUnitAndProgramScopesRestoreThePreviousOnes) {
+    leaveDefaults();
+    const State before = state();
+    {
+        ActiveTextureScope unit(GL_TEXTURE1);
+        EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GLint(GL_TEXTURE1));
+        ProgramScope fixedFunction(0);
+        EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0);
+        ActiveTextureScope nested(GL_TEXTURE3);
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(before.activeUnit, GLint(GL_TEXTURE2));
+    EXPECT_EQ(before.program, GLint(program_.program));
+}
+
+TEST_F(GlTools, TheGlCheckNamesTheFirstPlaceThatFoundAnError) {
+    LANTERN_GL_CHECK();
+    EXPECT_EQ(firstGlError().file, nullptr) << "nothing pending";
+
+    glEnable(0x7FFF); // not a capability: GL_INVALID_ENUM
+    ::testing::internal::CaptureStderr();
+    const int line = __LINE__ + 1;
+    LANTERN_GL_CHECK();
+    glMatrixMode(0x7FFF);
+    LANTERN_GL_CHECK(); // a later error is cleared; the first place stays
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+
+    const GlErrorSite first = firstGlError();
+    ASSERT_NE(first.file, nullptr);
+    EXPECT_STREQ(first.file, __FILE__);
+    EXPECT_EQ(first.line, line);
+    EXPECT_EQ(first.error, GLenum(GL_INVALID_ENUM));
+    EXPECT_EQ(printed, std::string(__FILE__) + ":" + std::to_string(line) + ": GL error 0x0500\n");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    resetGlErrors(); // seen: the fixture must not fail on it
+}
+
+TEST_F(GlTools, SwitchedOffTheGlCheckReadsNothing) {
+    setGlChecksEnabled(false);
+    glEnable(0x7FFF);
+    LANTERN_GL_CHECK();
+    EXPECT_EQ(firstGlError().file, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM)) << "still pending";
+    setGlChecksEnabled(true);
+}
+
+TEST_F(GlTools, ReleasingATargetTwiceStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork of a GL one
+    FixedTexture owner(1, 1, Rgba{});
+    FboTarget* t = fboTargetPool().acquire(&owner, 8, 8, false, false);
+    fboTargetPool().release(t);
+    EXPECT_DEATH(fboTargetPool().release(t), "render target released twice");
+}
+
+} // namespace
+} // namespace lantern
