@@ -11,6 +11,7 @@
 #include "Operators/Array/ArrayOperator.h"
 #include "Operators/Array/AudioWindow.h"
 #include "Operators/Render/FboTarget.h"
+#include "scenefile/ProcessState.h"
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
 #include "app/GlStartup.h"
@@ -74,10 +75,11 @@ public:
     Player(const PlayOptions& options, const PlayerHooks& hooks) : options_(options), hooks_(hooks) {}
     ~Player() {
         stream_.free();
-        // Operators delete their GL objects, then the pooled targets go,
-        // all while the context still exists.
+        // Operators delete their GL objects, then the pooled targets and
+        // the rest of the process-wide state go, all while the context
+        // still exists.
         demo_.reset();
-        releaseRenderResources();
+        resetProcessState();
         window_.destroy();
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

@@ -8,6 +8,7 @@
 #include "Operators/Array/ArrayOperator.h"
 #include "Operators/Array/AudioWindow.h"
 #include "Operators/Render/FboTarget.h"
+#include "scenefile/ProcessState.h"
 #include "Operators/Render/RenderReadback.h"
 #include "app/Driver.h"
 #include "app/Frame.h"
@@ -40,7 +41,7 @@ OfflineRenderer::~OfflineRenderer() {
 void OfflineRenderer::close() {
     if (demo_ || window_.isOpen()) {
         demo_.reset();
-        releaseRenderResources();
+        resetProcessState();
     }
     stream_.free();
     window_.destroy();

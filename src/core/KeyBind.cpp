@@ -95,4 +95,6 @@ void keyBindTick(double nowSeconds) {
 
 int keyBindPendingPulses() { return static_cast<int>(pulses().size()); }
 
+void dropKeyBindPulses() { pulses().clear(); }
+
 } // namespace lantern

@@ -50,5 +50,7 @@ void keyBindKeyEvent(char character, bool press, bool autoRepeat, double nowSeco
 void keyBindTick(double nowSeconds);
 // Number of pulses still running (for tests and diagnostics).
 int keyBindPendingPulses();
+// Drops every pending pulse without releasing its value.
+void dropKeyBindPulses();
 
 } // namespace lantern

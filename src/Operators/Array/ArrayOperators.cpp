@@ -31,6 +31,8 @@ FloatArray& sharedScratch() {
 
 } // namespace
 
+void resetSpectrumScratch() { sharedScratch() = FloatArray(512); }
+
 void ArrayFFT::update() {
     if (!dirty) return;
     clearDirty();

@@ -53,6 +53,9 @@ public:
 
 // Starts the shared ring position over, as on a fresh start.
 void resetRingWriteCounter();
+// Gives back what the shared spectrum scratch grew to; it carries nothing
+// from one spectrum to the next.
+void resetSpectrumScratch();
 
 // count samples of coordinate `component` (0 x, 1 y, 2 z) of its one
 // spline input at start, start + range / count, ... (the end excluded).
