@@ -1,9 +1,10 @@
 #pragma once
 // The fixture of the GL tests: every test gets a fresh context in a small
 // hidden window, opened by the player's own headless start-up (SDL's
-// offscreen driver, the demo's entry points), with GL error checks on. Before the context goes the render
-// family's process-wide objects are released, as the player does at exit,
-// and no GL error may have been found or left behind.
+// offscreen driver, the demo's entry points), with GL error checks on.
+// Before the context goes the process-wide state is reset (the render
+// objects released), as the player does at exit, and no GL error may have
+// been found or left behind.
 //
 // Test programs that include this link lantern_app.
 
@@ -22,6 +23,7 @@
 #include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "scenefile/ProcessState.h"
 
 namespace lantern::testing {
 
@@ -46,10 +48,9 @@ protected:
     }
     void TearDown() override {
         expectNoGlError("by the test");
-        releaseRenderResources();
+        resetProcessState();
         EXPECT_EQ(fboTargetPool().size(), 0u);
         expectNoGlError("by releasing the render resources");
-        demoContext().resetTimeline();
         window.destroy();
     }
 
