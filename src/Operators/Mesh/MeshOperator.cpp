@@ -7,14 +7,20 @@ namespace lantern {
 
 namespace {
 
-// x / sqrt(x . x), without a zero check: a degenerate face gets a
-// non-finite normal, which GL draws as it may.
-Vector3 faceNormal(Vector3 n) {
+Vector3 unitByDivision(Vector3 n) {
     const float length = std::sqrt(dot(n, n));
     return {n.x / length, n.y / length, n.z / length};
 }
 
 } // namespace
+
+Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c) {
+    return unitByDivision(cross(b - a, c - a));
+}
+
+Vector3 quadNormal(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
+    return unitByDivision(cross(c - a, d - b));
+}
 
 void MeshOperator::update() {
     if (!isDirty()) return;
@@ -26,11 +32,11 @@ void MeshOperator::update() {
 void MeshOperator::computeFaceNormals() {
     MeshVertex* v = mesh_.vertices.data() + mesh_.firstTriangleVertex();
     for (int32_t t = 0; t < mesh_.triangleCount; ++t, v += 3) {
-        const Vector3 n = faceNormal(cross(v[1].position - v[0].position, v[2].position - v[0].position));
+        const Vector3 n = triangleNormal(v[0].position, v[1].position, v[2].position);
         v[0].normal = v[1].normal = v[2].normal = n;
     }
     for (int32_t q = 0; q < mesh_.quadCount; ++q, v += 4) {
-        const Vector3 n = faceNormal(cross(v[2].position - v[0].position, v[3].position - v[1].position));
+        const Vector3 n = quadNormal(v[0].position, v[1].position, v[2].position, v[3].position);
         v[0].normal = v[1].normal = v[2].normal = v[3].normal = n;
     }
 }

@@ -12,6 +12,12 @@
 
 namespace lantern {
 
+// Flat face normals, x / sqrt(x . x) with no zero check: a degenerate face
+// gets a non-finite normal. A triangle takes the cross of its edges AB and
+// AC, a quad the cross of its diagonals AC and BD.
+Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c);
+Vector3 quadNormal(Vector3 a, Vector3 b, Vector3 c, Vector3 d);
+
 class MeshOperator : public Operator {
   public:
     // While dirty: clears the flag, then build(). The flag goes first so

@@ -1,6 +1,5 @@
 // Mesh operators: primitives, the embedded mesh and the modifiers. The
-// classes arrive with the mesh family; until then the rows carry only
-// their schema.
+// classes live in Operators/Mesh and register themselves by these ids.
 
 #include "scenefile/TypeTable.h"
 
