@@ -14,6 +14,7 @@
 #include "scenefile/ProcessState.h"
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
+#include "app/FrameStats.h"
 #include "app/GlStartup.h"
 #include "app/SceneInput.h"
 #include "app/SetupDialog.h"
@@ -110,6 +111,8 @@ private:
     AudioMailbox mailbox_;
     std::vector<float> syncScratch_; // audio thread only
     std::vector<float> window_samples_;
+    FrameStats frameStats_;
+    LoadTimes loadTimes_;
 };
 
 int Player::run() {
@@ -207,6 +210,7 @@ bool Player::openSoundtrack() {
 bool Player::load() {
     LoadOptions load;
     load.settings = settings_;
+    load.phases = &loadTimes_.phases;
     load.progress = [this](float p, Operator* loadingRoot) {
         window_.pumpMessages();
         if (window_.quitRequested()) throw QuitDuringLoading{};
@@ -217,7 +221,9 @@ bool Player::load() {
     try {
         // Scene text is compiled in memory, and text files it names are
         // read beside it, as `render` and `eval` read them.
+        const double start = nowSeconds();
         SceneInput input = readSceneInput(path);
+        loadTimes_.read = nowSeconds() - start;
         path = input.path;
         demo_ = loadDemo(input.compressed, load);
     } catch (const std::exception& e) {
@@ -274,6 +280,7 @@ int Player::frameLoop() {
     // Without music the performance counter is the clock and seeks move it.
     double clockOffset = haveMusic_ ? 0.0 : options_.startSeconds;
 
+    double frameStart = nowSeconds();
     while (!haveMusic_ || stream_.isActive()) {
         window_.pumpMessages();
         if (window_.quitRequested()) break;
@@ -292,9 +299,15 @@ int Player::frameLoop() {
         if (f.end) break;
         drawFrame(f.t);
         window_.present();
+        // From one frame's start to the next: drawing, presenting and the
+        // pacing wait, as the viewer sees it.
+        const double now = nowSeconds();
+        frameStats_.add(now - frameStart);
+        frameStart = now;
         if (hooks_.onFrame && !hooks_.onFrame(f.t)) break;
     }
     if (haveMusic_) stream_.stop();
+    if (options_.stats) std::fputs(formatStats(frameStats_, loadTimes_).c_str(), stdout);
     return 0;
 }
 

@@ -34,6 +34,8 @@ struct PlayOptions {
     // dialog): the player's whole run where no screen exists, for tests and
     // tools that watch it through PlayerHooks.
     bool headless = false;
+    // Prints the frame-time figures and the loading phases at the end.
+    bool stats = false;
 };
 
 // Lets tests and tools watch a running player.

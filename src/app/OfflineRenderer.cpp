@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "Operators/Array/ArrayOperator.h"
@@ -29,6 +30,10 @@ DisplaySettings renderSettings(int32_t width, int32_t height) {
     settings.fullScreen = false;
     settings.aspectRatio = float(width) / float(height);
     return settings;
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -83,10 +88,19 @@ bool OfflineRenderer::openWindow(std::string& error) {
 bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error) {
     std::string path = scenePath;
     try {
+        const double start = steadySeconds();
         SceneInput input = readSceneInput(scenePath);
+        loadTimes_.read = steadySeconds() - start;
         path = input.path;
         LoadOptions load;
         load.settings = renderSettings(width_, height_);
+        load.phases = &loadTimes_.phases;
+        // The loading screen is drawn as the player draws it (into the
+        // hidden window), so the load time is the one a viewer waits.
+        load.progress = [this](float p, Operator* loadingRoot) {
+            drawProgressFrame(p, loadingRoot, width_, height_);
+            glFinish();
+        };
         demo_ = loadDemo(input.compressed, load);
     } catch (const std::exception& e) {
         error = describeError(path, e);
@@ -98,6 +112,8 @@ bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error
 
 bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     close();
+    frameStats_ = FrameStats();
+    loadTimes_ = LoadTimes();
     width_ = options.width;
     height_ = options.height;
     const std::string scenePath = resolveSceneFile(options.file);
@@ -142,9 +158,11 @@ void OfflineRenderer::applyAudioWindow(float t) {
 }
 
 const std::vector<uint8_t>& OfflineRenderer::renderFrame(float t) {
+    const double start = steadySeconds();
     applyAudioWindow(t);
     drawFrame(t);
     readFramebuffer(width_, height_, pixels_);
+    frameStats_.add(steadySeconds() - start);
     return pixels_;
 }
 

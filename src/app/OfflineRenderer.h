@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameStats.h"
 #include "app/RenderArguments.h"
 #include "platform/AudioStream.h"
 #include "platform/Window.h"
@@ -41,6 +42,10 @@ class OfflineRenderer {
     // at the player's end time.
     double defaultEnd() const;
     int32_t width() const { return width_; }
+    // Every renderFrame's time to draw and read back, and where the
+    // loading time went.
+    const FrameStats& frameStats() const { return frameStats_; }
+    const LoadTimes& loadTimes() const { return loadTimes_; }
     int32_t height() const { return height_; }
 
   private:
@@ -61,6 +66,8 @@ class OfflineRenderer {
     std::vector<float> samples_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
+    FrameStats frameStats_;
+    LoadTimes loadTimes_;
 };
 
 } // namespace lantern

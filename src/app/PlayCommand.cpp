@@ -17,7 +17,7 @@ namespace {
 const char* kPlayUsage =
     "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
     "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
-    "                    [--samples 0|2|4] [--start S]\n"
+    "                    [--samples 0|2|4] [--start S] [--stats]\n"
     "\n"
     "Plays a demo in a window, in step with its soundtrack.\n"
     "\n"
@@ -33,6 +33,8 @@ const char* kPlayUsage =
     "  --quality Q   0 poor .. 4 ultra (default 2)\n"
     "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
     "  --start S     start S seconds into the music\n"
+    "  --stats       at the end, print the number of frames, the frame time's\n"
+    "                median, 95th percentile and maximum, and the load time\n"
     "\n"
     "Keys: Escape quits, Right and Left move the music by one second.\n";
 
@@ -82,6 +84,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
             options.musicPath = v;
         } else if (a == "--no-music") {
             options.noMusic = true;
+        } else if (a == "--stats") {
+            options.stats = true;
         } else if (a == "--no-dialog") {
         } else if (a == "--size") {
             if (!value(v)) return false;

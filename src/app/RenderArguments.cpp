@@ -12,7 +12,7 @@ namespace lantern {
 
 const char* const kRenderUsage =
     "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
-    "                      [--at S] [--music F | --no-music]\n"
+    "                      [--at S] [--music F | --no-music] [--stats]\n"
     "\n"
     "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
     "\n"
@@ -26,7 +26,9 @@ const char* const kRenderUsage =
     "  --to S      end time (default: the end of the music, else of the last clip)\n"
     "  --at S      render only the frame at S seconds\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
-    "  --no-music  no soundtrack: silent video, no sample windows\n";
+    "  --no-music  no soundtrack: silent video, no sample windows\n"
+    "  --stats     at the end, print the number of frames, the time to draw a\n"
+    "              frame (median, 95th percentile, maximum) and the load time\n";
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -113,6 +115,8 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
             if (!value(options.music)) return false;
         } else if (a == "--no-music") {
             options.noMusic = true;
+        } else if (a == "--stats") {
+            options.stats = true;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + a;
             return false;

@@ -19,6 +19,7 @@ struct RenderOptions {
     double from = 0;
     std::optional<double> to; // default: the music's end, else the last clip's
     std::optional<double> at; // one frame at this time
+    bool stats = false;       // print frame-time figures and load phases at the end
 };
 
 enum class RenderOutputKind { Png, PngSequence, Video };

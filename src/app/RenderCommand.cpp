@@ -91,6 +91,10 @@ int renderVideo(OfflineRenderer& renderer, const RenderOptions& options, const s
     return kExitOk;
 }
 
+void printStats(const OfflineRenderer& renderer) {
+    std::fputs(formatStats(renderer.frameStats(), renderer.loadTimes()).c_str(), stdout);
+}
+
 } // namespace
 
 int runRenderCommand(const std::vector<std::string>& args) {
@@ -110,7 +114,11 @@ int runRenderCommand(const std::vector<std::string>& args) {
     OfflineRenderer renderer;
     std::string error;
     if (!renderer.open(options, error)) return fail(error);
-    if (kind == RenderOutputKind::Png) return renderOnePng(renderer, options);
+    if (kind == RenderOutputKind::Png) {
+        const int result = renderOnePng(renderer, options);
+        if (options.stats && result == kExitOk) printStats(renderer);
+        return result;
+    }
 
     const double to = options.to ? *options.to : renderer.defaultEnd();
     const int64_t frames = renderFrameCount(options.from, to, options.fps);
@@ -118,8 +126,11 @@ int runRenderCommand(const std::vector<std::string>& args) {
         return fail("nothing to render between " + formatSeconds(options.from) + " s and " +
                     formatSeconds(to) + " s; give --to");
     RenderProgress progress(frames);
-    if (kind == RenderOutputKind::PngSequence) return renderPngSequence(renderer, options, frames, progress);
-    return renderVideo(renderer, options, ffmpeg, to, frames, progress);
+    const int result = kind == RenderOutputKind::PngSequence
+                           ? renderPngSequence(renderer, options, frames, progress)
+                           : renderVideo(renderer, options, ffmpeg, to, frames, progress);
+    if (options.stats && result == kExitOk) printStats(renderer);
+    return result;
 }
 
 } // namespace lantern

@@ -1,5 +1,6 @@
 #include "scenefile/SceneLoader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 
 #include "core/ByteReader.h"
 #include "core/GraphWalk.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 #include "core/DemoContext.h"
 #include "scenefile/SceneFormat.h"
@@ -30,6 +32,10 @@ namespace {
 
 constexpr size_t kMinOperatorBytes = 8; // type id and child count
 constexpr size_t kClipBytes = 20;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 class SceneLoader {
 public:
@@ -63,7 +69,12 @@ private:
             for (FloatOperator* receiver : loadingLocalReceivers_) receiver->setValue(p);
             demo_.loadingRoot->update();
         }
+        const double start = options_.phases ? steadySeconds() : 0.0;
         options_.progress(p, demo_.loadingRoot);
+        if (options_.phases) {
+            options_.phases->progressFrames += steadySeconds() - start;
+            ++options_.phases->progressFrameCount;
+        }
     }
 
     // --- sections ---
@@ -110,12 +121,19 @@ private:
         progressFrame();
         demoContext().setTime(0.0f);
         if (options_.precompute) {
+            const double start = options_.phases ? steadySeconds() : 0.0;
             precomputing_ = true;
             for (size_t i = 0; i < demo_.roots.size(); ++i) {
                 precomputeIndex_ = static_cast<int32_t>(i);
                 progressFrame();
-                demo_.roots[i]->update();
+                try {
+                    demo_.roots[i]->update();
+                } catch (const MemoryBudgetExceeded& e) {
+                    throw FormatError(ErrorCode::OverBudget, FormatError::kNoOffset, e.what(),
+                                      itemOf(demo_.roots[i]));
+                }
             }
+            if (options_.phases) options_.phases->precompute = steadySeconds() - start;
         }
         started_ = false;
         finished_ = true;
@@ -133,23 +151,40 @@ private:
 
     // --- operators ---
 
+    // An operator list: each operator's record, then its own children.
+    // Iterative, so a tree may be as deep as the operator limit allows.
     void readOperatorList(Operator* parent) {
-        size_t at = reader_.offset();
-        int32_t n = reader_.readInt32("operator count");
-        if (n < 1) return; // zero or negative: an empty list
-        if (static_cast<uint64_t>(n) * kMinOperatorBytes > reader_.remaining())
-            reader_.failAt(at, ErrorCode::BadCount,
-                           "expected an operator count that fits the remaining " +
-                               std::to_string(reader_.remaining()) + " bytes, found " + std::to_string(n));
-        for (int32_t i = 0; i < n; ++i) {
+        struct OpenList {
+            Operator* parent;
+            int32_t left;
+        };
+        std::vector<OpenList> open;
+        auto openList = [&](Operator* owner) {
+            size_t at = reader_.offset();
+            int32_t n = reader_.readInt32("operator count");
+            if (n < 1) return; // zero or negative: an empty list
+            if (static_cast<uint64_t>(n) * kMinOperatorBytes > reader_.remaining())
+                reader_.failAt(at, ErrorCode::BadCount,
+                               "expected an operator count that fits the remaining " +
+                                   std::to_string(reader_.remaining()) + " bytes, found " + std::to_string(n));
+            open.push_back({owner, n});
+        };
+        openList(parent);
+        while (!open.empty()) {
+            if (open.back().left == 0) {
+                open.pop_back();
+                continue;
+            }
+            --open.back().left;
+            Operator* owner = open.back().parent;
             Operator* op = readOperator();
-            if (parent) {
-                parent->addInput(op);
+            if (owner) {
+                owner->addInput(op);
             } else {
                 progressFrame();
                 roots_.push_back(op);
             }
-            readOperatorList(op);
+            openList(op);
         }
     }
 
@@ -172,6 +207,8 @@ private:
             raw->readParameters(reader_);
         } catch (const FormatError& e) {
             throw e.item() ? e : e.withItem(id);
+        } catch (const MemoryBudgetExceeded& e) {
+            throw FormatError(ErrorCode::OverBudget, static_cast<int64_t>(at), e.what(), id);
         }
         return raw;
     }
@@ -182,6 +219,12 @@ private:
         if (typeId < 10)
             return "type " + std::to_string(typeId) + " (" + type->name + ") is made only as a parameter, not as an operator";
         return "operator type " + std::to_string(typeId) + " (" + type->name + ") is not supported by this build";
+    }
+
+    int32_t itemOf(const Operator* op) const {
+        for (int32_t id = 1; id <= lastItemId_; ++id)
+            if (demo_.items.get(id) == op) return id;
+        return 0;
     }
 
     // --- wiring ---
@@ -325,8 +368,10 @@ namespace {
 std::unique_ptr<Demo> loadFromInflated(std::span<const uint8_t> data, const LoadOptions& options) {
     auto demo = std::make_unique<Demo>();
     demo->inflatedSize = data.size();
+    const double start = steadySeconds();
     SceneLoader loader(data, options, *demo);
     loader.load(); // on a throw, the demo and every operator it made are released
+    if (options.phases) options.phases->build = steadySeconds() - start - options.phases->precompute;
     return demo;
 }
 
@@ -334,11 +379,13 @@ std::unique_ptr<Demo> loadFromInflated(std::span<const uint8_t> data, const Load
 
 std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options) {
     // The inflated bytes are released once read: operators keep what they need.
+    const double start = steadySeconds();
     InflatedBytes data = inflateSceneBytes(compressed, options.inflateLimit);
+    if (options.phases) options.phases->inflate = steadySeconds() - start;
     return loadFromInflated(data.span(), options);
 }
 
-std::unique_ptr<Demo> loadInflatedDemo(std::vector<uint8_t> data, const LoadOptions& options) {
+std::unique_ptr<Demo> loadInflatedDemo(std::span<const uint8_t> data, const LoadOptions& options) {
     return loadFromInflated(data, options);
 }
 

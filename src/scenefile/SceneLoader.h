@@ -16,6 +16,7 @@
 #include "core/ItemTable.h"
 #include "core/Operator.h"
 #include "scenefile/DisplaySettings.h"
+#include "scenefile/SceneFormat.h"
 
 namespace lantern {
 
@@ -26,11 +27,23 @@ class ArrayOperator;
 // frame; tools pass nothing.
 using ProgressFrame = std::function<void(float fraction, Operator* loadingRoot)>;
 
+// Where the loading time went, in seconds of the steady clock. Reading the
+// sections (build) and updating the roots (precompute) include the progress
+// frames drawn meanwhile; `progressFrames` is their share of both.
+struct LoadPhaseTimes {
+    double inflate = 0;
+    double build = 0;
+    double precompute = 0;
+    double progressFrames = 0;
+    int32_t progressFrameCount = 0;
+};
+
 struct LoadOptions {
     DisplaySettings settings;
     ProgressFrame progress; // may be empty
     bool precompute = true; // update every root after loading
-    size_t inflateLimit = size_t(1) << 30; // guard against zlib bombs
+    size_t inflateLimit = defaultInflateLimit(); // guard against zlib bombs
+    LoadPhaseTimes* phases = nullptr; // filled when given
 };
 
 // A loaded demo: owns every operator created from the file.
@@ -66,7 +79,7 @@ std::vector<uint8_t> inflateSceneFile(std::span<const uint8_t> compressed, size_
 // into the inflated data).
 std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options);
 // Loads from bytes already inflated (tools that inflate themselves).
-std::unique_ptr<Demo> loadInflatedDemo(std::vector<uint8_t> inflated, const LoadOptions& options);
+std::unique_ptr<Demo> loadInflatedDemo(std::span<const uint8_t> inflated, const LoadOptions& options);
 // Reads the file first; a missing file is a FormatError with code Io.
 std::unique_ptr<Demo> loadDemoFile(const std::string& path, const LoadOptions& options);
 
