@@ -48,11 +48,16 @@ void main()
     vec4 world = vec4(pos.xyz + camera.xyz, 0.0);
 
     // Shock wave: a raised-cosine bump of the given thickness inside the
-    // front at waveCenterDist, pushing outwards from the centre.
+    // front at waveCenterDist, pushing outwards from the centre. A wave of
+    // no thickness, or a particle exactly at the centre, is not moved
+    // (rather than becoming NaN and vanishing).
     vec4 fromCenter = world - vec4(waveCenter, 0.0);
-    float x = clamp(waveCenterDist - length(fromCenter), 0.0, waveThickness) * 2.0 * 3.1415 / waveThickness;
+    float x = 0.0;
+    if (waveThickness > 0.0)
+        x = clamp(waveCenterDist - length(fromCenter), 0.0, waveThickness) * 2.0 * 3.1415 / waveThickness;
     float displace = (0.5 - 0.5 * cos(x)) * waveIntensity;
-    pos += normalize(fromCenter) * displace;
+    if (displace != 0.0 && length(fromCenter) > 0.0)
+        pos += normalize(fromCenter) * displace;
     pos.w = 1.0;
 
     // Rotation only: pos is already relative to the camera. The corner
