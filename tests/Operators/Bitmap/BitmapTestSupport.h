@@ -9,23 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "FixedBitmap.h"
 #include "Operators/Bitmap/BitmapOperator.h"
 #include "Operators/Bitmap/PixelMath.h"
 
 namespace lantern::test {
-
-// A bitmap operator whose output is whatever the test puts in it.
-class FixedBitmap : public BitmapOperator {
-public:
-    FixedBitmap(int32_t width, int32_t height) : BitmapOperator(width, height) {}
-    explicit FixedBitmap(const Bitmap& content) : BitmapOperator(0, 0) { bitmap_.copyFrom(content); }
-    void resize() override {}
-    Bitmap& pixels() { return bitmap_; }
-    int updates = 0;
-
-protected:
-    void compute() override { ++updates; }
-};
 
 inline uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return packPixel(r, g, b, a); }
 

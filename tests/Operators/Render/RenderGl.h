@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FixedBitmap.h"
 #include "GlFixture.h"
 #include "Operators/Bitmap/BitmapOperator.h"
 #include "Operators/Render/ActiveTarget.h"
@@ -48,19 +49,6 @@ private:
     GLuint texture_ = 0;
 };
 
-// A bitmap operator with fixed pixels (row 0 at the top).
-class FixedBitmap : public BitmapOperator {
-public:
-    FixedBitmap(int w, int h, std::vector<uint32_t> pixels) : BitmapOperator(w, h), pixels_(std::move(pixels)) {}
-    void resize() override {}
-
-protected:
-    void compute() override {
-        for (size_t i = 0; i < pixels_.size(); ++i) bitmap_.pixels()[i] = pixels_[i];
-    }
-
-private:
-    std::vector<uint32_t> pixels_;
-};
+using test::FixedBitmap;
 
 } // namespace lantern::testing
