@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Operators/Mesh/MeshOperator.h"
 #include "SceneFixtures.h"
 #include "core/ValueOperators.h"
 #include "core/DemoContext.h"
@@ -16,6 +17,24 @@ void putInt(std::vector<uint8_t>& out, size_t at, int32_t v) { std::memcpy(out.d
 SceneFile twoFloatScene() {
     SceneFile s;
     s.main.roots = {floatConstant(1.5f), floatConnected(1)};
+    return s;
+}
+
+// One ExternalMesh holding a triangle. Its record starts at offset 16: three
+// positions (count at 16), one normal (56), no tangents (72) or binormals
+// (76), one colour (80), no uvs (88), three corners (count at 92; corner k
+// at 96 + 24k: position, normal, tangent, binormal, colour, uv count), one
+// face (count at 168; its corner count at 172, its corners at 176).
+SceneFile triangleMeshScene(std::vector<std::vector<int32_t>> faces = {{0, 1, 2}}) {
+    OperatorRecord op = bare(50);
+    op.mesh = MeshRecord{};
+    op.mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    op.mesh->normals = {{0, 0, 1}};
+    op.mesh->colours = {{255, 255, 255, 255}};
+    op.mesh->corners = {{0, 0, -1, -1, 0, {}}, {1, 0, -1, -1, 0, {}}, {2, 0, -1, -1, 0, {}}};
+    op.mesh->faces = std::move(faces);
+    SceneFile s;
+    s.main.roots = {op};
     return s;
 }
 
@@ -248,6 +267,32 @@ TEST(SceneLoader, MalformedFilesGiveClearErrors) {
         {"10000 operators", [] {
              SceneFile s; s.main.roots.assign(10000, bare(24)); return serializeScene(s); },
          ErrorCode::TooManyOperators, -1, 0},
+        // Embedded meshes: every index inside the list it indexes, every
+        // face of 3 or 4 corners, every count within the data.
+        {"mesh position index past the positions", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 120, 3); return d; }, ErrorCode::BadMesh, 120, 1, false},
+        {"mesh normal index negative", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 100, -1); return d; }, ErrorCode::BadMesh, 100, 1, false},
+        {"mesh tangent index without tangents", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 104, 0); return d; }, ErrorCode::BadMesh, 104, 1, false},
+        {"mesh colour index past the colours", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 160, 1); return d; }, ErrorCode::BadMesh, 160, 1, false},
+        {"mesh uv index without uvs", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 116, 1); return d; }, ErrorCode::BadMesh, 120, 1, false},
+        {"mesh face corner past the corners", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 180, 3); return d; }, ErrorCode::BadMesh, 180, 1, false},
+        {"mesh face corner negative", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 184, INT32_MIN); return d; }, ErrorCode::BadMesh, 184, 1, false},
+        {"mesh face of 5 corners", [] { return serializeScene(triangleMeshScene({{0, 1, 2, 0, 1}})); },
+         ErrorCode::BadMesh, 172, 1, false},
+        {"mesh face of 2 corners", [] { return serializeScene(triangleMeshScene({{0, 1, 2}, {0, 1}})); },
+         ErrorCode::BadMesh, 188, 1, false},
+        {"mesh corner count negative", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 92, -1); return d; }, ErrorCode::BadCount, 92, 1},
+        {"mesh position count past the data", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 16, 1 << 28); return d; }, ErrorCode::BadCount, 16, 1},
+        {"mesh uv index count past the data", [] {
+             auto d = serializeScene(triangleMeshScene()); putInt(d, 164, 1 << 30); return d; }, ErrorCode::BadCount, 164, 1},
     };
     int receivers = demoContext().globalTimeReceivers.size() + demoContext().localTimeReceivers.size();
     for (auto& c : cases) {
@@ -275,6 +320,15 @@ TEST(SceneLoader, MalformedFilesGiveClearErrors) {
         EXPECT_EQ(demoContext().globalTimeReceivers.size() + demoContext().localTimeReceivers.size(), receivers)
             << c.name;
     }
+}
+
+// The mesh the malformed cases above damage loads as one triangle.
+TEST(SceneLoader, EmbeddedMeshLoads) {
+    auto demo = load(triangleMeshScene());
+    auto* mesh = dynamic_cast<MeshOperator*>(demo->item(1));
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->getMesh().triangleCount, 1);
+    EXPECT_EQ(mesh->getMesh().vertices[1].position.x, 1.0f);
 }
 
 TEST(SceneLoader, InflateErrorsAndTheSizeLimit) {
