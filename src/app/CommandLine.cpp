@@ -1,13 +1,18 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/EvalCommand.h"
 #include "app/InfoCommand.h"
 #include "app/PlayCommand.h"
 #include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
+#include "scenefile/SceneFormat.h"
 
 #ifndef LANTERN_VERSION
 #define LANTERN_VERSION "0.1.0"
@@ -29,7 +34,44 @@ const Command kCommands[] = {
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: lantern [--help] [--version] <command> [<args>]\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'lantern <command> --help' describes a command.\n");
+    std::fprintf(out, "\n'lantern <command> --help' describes a command.\n"
+                      "info, eval, play and render also take --max-inflated MIB: the most a data.bin may\n"
+                      "inflate to (default %zu MiB).\n",
+                 kDefaultInflateLimit >> 20);
+}
+
+// Commands that load a data.bin share one option, taken out of their
+// arguments here: --max-inflated MIB (or --max-inflated=MIB). False, with
+// the reason printed, when its value is not a whole number of MiB from 1 to
+// 65536.
+bool takeInflateLimitOption(std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        size_t taken = 0;
+        if (args[i] == "--max-inflated" && i + 1 < args.size()) {
+            value = args[i + 1];
+            taken = 2;
+        } else if (args[i].starts_with("--max-inflated=")) {
+            value = args[i].substr(std::strlen("--max-inflated="));
+            taken = 1;
+        } else if (args[i] == "--max-inflated") {
+            printError("--max-inflated needs a number of MiB");
+            return false;
+        } else {
+            continue;
+        }
+        char* end = nullptr;
+        errno = 0;
+        unsigned long mib = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' || mib < 1 || mib > 65536) {
+            printError("--max-inflated takes a whole number of MiB from 1 to 65536, not '" + value + "'");
+            return false;
+        }
+        setDefaultInflateLimit(static_cast<size_t>(mib) << 20);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        --i;
+    }
+    return true;
 }
 
 } // namespace
@@ -48,8 +90,13 @@ int runCommandLine(int argc, char** argv) {
         return kExitOk;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
-    for (const Command& c : kCommands)
-        if (std::strcmp(first, c.name) == 0) return c.run(args);
+    for (const Command& c : kCommands) {
+        if (std::strcmp(first, c.name) != 0) continue;
+        const bool loadsData = std::strcmp(first, "info") == 0 || std::strcmp(first, "eval") == 0 ||
+                               std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0;
+        if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
+        return c.run(args);
+    }
     printError(std::string("'") + first + "' is not a lantern command; see 'lantern --help'");
     return kExitUsage;
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/CommandLine.h"
+#include "app/GlReport.h"
 #include "app/SceneInput.h"
 #include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
@@ -15,8 +16,16 @@ namespace lantern {
 namespace {
 
 const char* kInfoUsage = "usage: lantern info FILE\n"
+                         "       lantern info --gl\n"
                          "Validates a data.bin (or a folder holding one) and prints its sections, operators\n"
-                         "by family and type, connections, tracks and clips, and the settings binding.\n";
+                         "by family and type, connections, tracks and clips, and the settings binding.\n"
+                         "\n"
+                         "  --gl   report this machine's OpenGL for lantern instead: vendor, renderer and\n"
+                         "         version, each group of entry points and each extension lantern uses\n"
+                         "         (present or missing), vertex texture units, maximum texture size,\n"
+                         "         render target sample counts, timer queries, and whether the\n"
+                         "         offscreen driver (render, profile) works. Exit status 1 when lantern\n"
+                         "         cannot draw here.\n";
 
 struct Census {
     int operators = 0;
@@ -24,24 +33,23 @@ struct Census {
     std::set<std::string> unsupported;
 };
 
-void count(const OperatorRecord& op, Census& census) {
-    const OperatorType* type = findOperatorType(op.typeId);
-    ++census.operators;
-    census.byFamily[type->family][type->name]++;
-    if (!hasOperatorClass(type->id)) census.unsupported.insert(type->name);
-    for (const auto& child : op.children) count(child, census);
-}
-
 Census takeCensus(const SectionRecord& section) {
     Census census;
-    for (const auto& root : section.roots) count(root, census);
+    forEachOperatorRecord(section, [&](const OperatorRecord& op, int) {
+        const OperatorType* type = findOperatorType(op.typeId);
+        ++census.operators;
+        census.byFamily[type->family][type->name]++;
+        if (!hasOperatorClass(type->id)) census.unsupported.insert(type->name);
+    });
     return census;
 }
 
 // Type names of the main section's items, by item id (ids follow file order).
-void nameItems(const OperatorRecord& op, std::vector<std::string>& names) {
-    names.push_back(findOperatorType(op.typeId)->name);
-    for (const auto& child : op.children) nameItems(child, names);
+std::vector<std::string> nameItems(const SectionRecord& section) {
+    std::vector<std::string> names;
+    forEachOperatorRecord(section,
+                          [&](const OperatorRecord& op, int) { names.push_back(findOperatorType(op.typeId)->name); });
+    return names;
 }
 
 std::string itemLabel(const std::vector<std::string>& names, int32_t id) {
@@ -96,6 +104,7 @@ int runInfoCommand(const std::vector<std::string>& args) {
         std::fputs(kInfoUsage, stdout);
         return kExitOk;
     }
+    if (args.size() == 1 && args[0] == "--gl") return runGlReportCommand();
     if (args.size() != 1 || args[0].starts_with("-")) {
         std::fputs(kInfoUsage, stderr);
         return kExitUsage;
@@ -104,10 +113,11 @@ int runInfoCommand(const std::vector<std::string>& args) {
     try {
         SceneInput input = readSceneInput(path);
         path = input.path;
-        auto inflated = inflateScene(input.compressed);
-        SceneFile scene = parseScene(inflated);
-        std::vector<std::string> names;
-        for (const auto& root : scene.main.roots) nameItems(root, names);
+        // One copy of the inflated bytes serves both the structural read
+        // and the load.
+        InflatedBytes inflated = inflateSceneBytes(input.compressed);
+        SceneFile scene = parseScene(inflated.span());
+        std::vector<std::string> names = nameItems(scene.main);
         Census main = takeCensus(scene.main);
 
         // Links, classes of connected sources and cycles need the operators.
@@ -115,7 +125,7 @@ int runInfoCommand(const std::vector<std::string>& args) {
         if (main.unsupported.empty() && (!scene.loading || takeCensus(*scene.loading).unsupported.empty())) {
             LoadOptions options;
             options.precompute = false;
-            loadDemo(input.compressed, options);
+            loadInflatedDemo(inflated.span(), options);
         } else {
             linkNote = " (links not checked: this build lacks some operator types)";
         }

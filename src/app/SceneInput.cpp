@@ -54,7 +54,7 @@ int32_t findItemByName(const SceneInput& input, const std::string& name) {
         auto it = input.names.find(name);
         return it == input.names.end() ? 0 : it->second;
     }
-    DerivedNames derived = deriveNames(parseScene(inflateScene(input.compressed)));
+    DerivedNames derived = deriveNames(parseScene(inflateSceneBytes(input.compressed).span()));
     for (size_t i = 0; i < derived.main.size(); ++i)
         if (derived.main[i] == name) return static_cast<int32_t>(i + 1);
     return 0;

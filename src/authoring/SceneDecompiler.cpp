@@ -33,18 +33,12 @@ std::string baseName(const std::string& typeName) {
     return name;
 }
 
-void nameTree(const OperatorRecord& op, std::map<int32_t, int>& counters, std::vector<std::string>& out) {
-    const OperatorType* type = findOperatorType(op.typeId);
-    out.push_back(baseName(type ? type->name : "operator" + std::to_string(op.typeId)) +
-                  std::to_string(++counters[op.typeId]));
-    for (const auto& child : op.children)
-        nameTree(child, counters, out);
-}
-
-void collectReferences(const OperatorRecord& op, std::vector<const OperatorRecord*>& flat) {
-    flat.push_back(&op);
-    for (const auto& child : op.children)
-        collectReferences(child, flat);
+void nameSection(const SectionRecord& section, std::map<int32_t, int>& counters, std::vector<std::string>& out) {
+    forEachOperatorRecord(section, [&](const OperatorRecord& op, int) {
+        const OperatorType* type = findOperatorType(op.typeId);
+        out.push_back(baseName(type ? type->name : "operator" + std::to_string(op.typeId)) +
+                      std::to_string(++counters[op.typeId]));
+    });
 }
 
 bool sameBits(const ParamRecord& a, const ParamRecord& b) {
@@ -109,8 +103,7 @@ class Decompiler {
     void markReferenced(const SectionRecord& section, std::set<int32_t>& needed, size_t count,
                         const char* title) {
         std::vector<const OperatorRecord*> flat;
-        for (const auto& root : section.roots)
-            collectReferences(root, flat);
+        forEachOperatorRecord(section, [&](const OperatorRecord& op, int) { flat.push_back(&op); });
         for (size_t i = 0; i < flat.size(); ++i) {
             const OperatorRecord& op = *flat[i];
             const OperatorType* type = findOperatorType(op.typeId);
@@ -302,8 +295,34 @@ class Decompiler {
         return true;
     }
 
+    // One tree in file order, without recursion: an operator is opened,
+    // its children are written, then it is closed.
+    struct OpenOperator {
+        const OperatorRecord* op;
+        int depth;
+        size_t next; // the next child to write
+        bool flat;   // the children follow in the enclosing list
+    };
+
+    void emitTree(const OperatorRecord& root, const std::vector<std::string>& names, const std::set<int32_t>& needed) {
+        std::vector<OpenOperator> open;
+        emitOperator(root, 0, names, needed, open);
+        while (!open.empty()) {
+            OpenOperator& top = open.back();
+            if (top.next == top.op->children.size()) {
+                if (!top.flat) out_ << YAML::EndSeq << YAML::EndMap;
+                open.pop_back();
+                continue;
+            }
+            const OperatorRecord& child = top.op->children[top.next++];
+            emitOperator(child, top.depth + 1, names, needed, open);
+        }
+    }
+
+    // Writes the operator up to its children; with children, it is left
+    // open on the stack for emitTree to finish.
     void emitOperator(const OperatorRecord& op, int depth, const std::vector<std::string>& names,
-                      const std::set<int32_t>& needed) {
+                      const std::set<int32_t>& needed, std::vector<OpenOperator>& open) {
         int32_t id = ++nextId_;
         const OperatorType& type = *findOperatorType(op.typeId);
         bool named = needed.count(id) > 0;
@@ -331,15 +350,13 @@ class Decompiler {
             out_ << YAML::Key << "emptyChildCount" << YAML::Value << op.emptyChildCount;
         if (flatten) {
             out_ << YAML::Key << "childrenFollow" << YAML::Value << op.children.size() << YAML::EndMap;
-            for (const auto& child : op.children)
-                emitOperator(child, depth + 1, names, needed);
+            open.push_back({&op, depth, 0, true});
             return;
         }
         if (!op.children.empty()) {
             out_ << YAML::Key << "children" << YAML::Value << YAML::BeginSeq;
-            for (const auto& child : op.children)
-                emitOperator(child, depth + 1, names, needed);
-            out_ << YAML::EndSeq;
+            open.push_back({&op, depth, 0, false});
+            return;
         }
         out_ << YAML::EndMap;
     }
@@ -404,7 +421,7 @@ class Decompiler {
         if (!section.roots.empty()) {
             out_ << YAML::Key << "operators" << YAML::Value << YAML::BeginSeq;
             for (const auto& root : section.roots)
-                emitOperator(root, 0, names, needed);
+                emitTree(root, names, needed);
             out_ << YAML::EndSeq;
         } else if (section.emptyRootCount != 0) {
             out_ << YAML::Key << "emptyOperatorCount" << YAML::Value << section.emptyRootCount;
@@ -484,11 +501,8 @@ class Decompiler {
 DerivedNames deriveNames(const SceneFile& scene) {
     DerivedNames names;
     std::map<int32_t, int> counters;
-    if (scene.loading)
-        for (const auto& root : scene.loading->roots)
-            nameTree(root, counters, names.loading);
-    for (const auto& root : scene.main.roots)
-        nameTree(root, counters, names.main);
+    if (scene.loading) nameSection(*scene.loading, counters, names.loading);
+    nameSection(scene.main, counters, names.main);
     return names;
 }
 
@@ -506,8 +520,8 @@ std::string decompileScene(const SceneFile& scene, const std::string& sourceName
 }
 
 std::string decompileDataBin(std::span<const uint8_t> compressed, const std::string& sourceName) {
-    std::vector<uint8_t> bytes = inflateScene(compressed);
-    SceneFile scene = parseScene(bytes);
+    InflatedBytes bytes = inflateSceneBytes(compressed);
+    SceneFile scene = parseScene(bytes.span());
     return Decompiler(scene, bytes.size(), sourceName).run();
 }
 

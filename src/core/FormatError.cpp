@@ -21,6 +21,7 @@ const char* errorCodeName(ErrorCode code) {
     case ErrorCode::BadImage: return "bad image";
     case ErrorCode::BadMesh: return "bad mesh";
     case ErrorCode::Io: return "io";
+    case ErrorCode::OverBudget: return "over the memory budget";
     }
     return "error";
 }

@@ -27,6 +27,7 @@ enum class ErrorCode {
     BadImage,         // an embedded image the decoder rejects
     BadMesh,          // an embedded mesh record that does not fit
     Io,               // the file cannot be read
+    OverBudget,       // computing the item would pass the memory budget
 };
 
 const char* errorCodeName(ErrorCode code);

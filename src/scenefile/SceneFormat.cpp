@@ -1,5 +1,6 @@
 #include "scenefile/SceneFormat.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -44,7 +45,8 @@ const OperatorType& typeForWriting(int32_t id) {
     return *type;
 }
 
-void writeOperator(std::vector<uint8_t>& out, const OperatorRecord& op) {
+// One operator's own record and its child count; the children follow.
+void writeOperatorHead(std::vector<uint8_t>& out, const OperatorRecord& op) {
     const OperatorType& type = typeForWriting(op.typeId);
     if (op.extras.size() != type.extraFields.size() || op.params.size() != type.params.size())
         throw std::invalid_argument(type.name + ": expected " + std::to_string(type.extraFields.size()) +
@@ -55,7 +57,23 @@ void writeOperator(std::vector<uint8_t>& out, const OperatorRecord& op) {
     if (type.special == SpecialRecord::Png) out.insert(out.end(), op.png.begin(), op.png.end());
     if (type.special == SpecialRecord::Mesh) writeMeshRecord(out, op.mesh ? *op.mesh : MeshRecord{});
     putInt(out, op.children.empty() ? op.emptyChildCount : static_cast<int32_t>(op.children.size()));
-    for (const auto& child : op.children) writeOperator(out, child);
+}
+
+// The tree in file order (depth first), without recursion.
+void writeOperator(std::vector<uint8_t>& out, const OperatorRecord& root) {
+    std::vector<std::pair<const OperatorRecord*, size_t>> open; // an operator and its next child
+    writeOperatorHead(out, root);
+    open.push_back({&root, 0});
+    while (!open.empty()) {
+        auto& [op, next] = open.back();
+        if (next == op->children.size()) {
+            open.pop_back();
+            continue;
+        }
+        const OperatorRecord& child = op->children[next++];
+        writeOperatorHead(out, child);
+        open.push_back({&child, 0});
+    }
 }
 
 void writeSection(std::vector<uint8_t>& out, const SectionRecord& section) {
@@ -124,19 +142,39 @@ private:
                           std::to_string(items_));
     }
 
-    void readOperatorList(std::vector<OperatorRecord>& out, int32_t& emptyCount) {
+    // Reads a count and sizes the list; false when it is empty.
+    bool openOperatorList(std::vector<OperatorRecord>& out, int32_t& emptyCount) {
         size_t at = r_.offset();
         int32_t n = r_.readInt32("operator count");
         if (n < 1) {
             emptyCount = n; // zero or negative: no operators
-            return;
+            return false;
         }
         if (static_cast<uint64_t>(n) * kMinOperatorBytes > r_.remaining())
             r_.failAt(at, ErrorCode::BadCount,
                       "expected an operator count that fits the remaining " + std::to_string(r_.remaining()) +
                           " bytes, found " + std::to_string(n));
         out.resize(static_cast<size_t>(n));
-        for (auto& op : out) readOperator(op);
+        return true;
+    }
+
+    // The trees of a list in file order: each operator's record, then its
+    // children. Iterative, so the depth is bounded only by the operator limit.
+    void readOperatorList(std::vector<OperatorRecord>& out, int32_t& emptyCount) {
+        // Lists being read and the index of the next entry; the lists are
+        // sized before they are entered, so the pointers stay valid.
+        std::vector<std::pair<std::vector<OperatorRecord>*, size_t>> open;
+        if (openOperatorList(out, emptyCount)) open.push_back({&out, 0});
+        while (!open.empty()) {
+            auto& [list, next] = open.back();
+            if (next == list->size()) {
+                open.pop_back();
+                continue;
+            }
+            OperatorRecord& op = (*list)[next++];
+            readOperator(op);
+            if (openOperatorList(op.children, op.emptyChildCount)) open.push_back({&op.children, 0});
+        }
     }
 
     void readOperator(OperatorRecord& op) {
@@ -159,7 +197,6 @@ private:
         } catch (const FormatError& e) {
             throw e.item() ? e : e.withItem(item);
         }
-        readOperatorList(op.children, op.emptyChildCount);
     }
 
     void readPng(OperatorRecord& op) {
@@ -206,6 +243,38 @@ private:
 };
 
 } // namespace
+
+OperatorRecord::~OperatorRecord() {
+    if (children.empty()) return;
+    // Children are moved out level by level into one flat list, so each
+    // record is destroyed after its own children were taken from it.
+    std::vector<OperatorRecord> pending = std::move(children);
+    while (!pending.empty()) {
+        OperatorRecord last = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : last.children) pending.push_back(std::move(child));
+        last.children.clear();
+    }
+}
+
+void forEachOperatorRecord(const SectionRecord& section,
+                           const std::function<void(const OperatorRecord&, int depth)>& visit) {
+    std::vector<std::pair<const OperatorRecord*, int>> pending;
+    for (auto it = section.roots.rbegin(); it != section.roots.rend(); ++it) pending.push_back({&*it, 0});
+    while (!pending.empty()) {
+        auto [op, depth] = pending.back();
+        pending.pop_back();
+        visit(*op, depth);
+        for (auto it = op->children.rbegin(); it != op->children.rend(); ++it) pending.push_back({&*it, depth + 1});
+    }
+}
+
+namespace {
+std::atomic<size_t> gInflateLimit{kDefaultInflateLimit};
+} // namespace
+
+size_t defaultInflateLimit() { return gInflateLimit.load(); }
+void setDefaultInflateLimit(size_t bytes) { gInflateLimit.store(bytes); }
 
 // --- parameter records ---
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,14 @@ struct ParamRecord {
 };
 
 struct OperatorRecord {
+    OperatorRecord() = default;
+    OperatorRecord(const OperatorRecord&) = default;
+    OperatorRecord(OperatorRecord&&) noexcept = default;
+    OperatorRecord& operator=(const OperatorRecord&) = default;
+    OperatorRecord& operator=(OperatorRecord&&) noexcept = default;
+    // Takes deep trees apart without recursion (a chain may be 9999 deep).
+    ~OperatorRecord();
+
     int32_t typeId = 0;
     std::vector<int32_t> extras;     // the type's extra int32 fields
     std::vector<ParamRecord> params; // one per schema parameter
@@ -82,6 +91,18 @@ struct SceneFile {
     std::vector<uint8_t> trailing;  // bytes after the settings binding, kept as they are
 };
 
+// Calls visit(op, depth) for every operator of the section in file order
+// (depth first, parents before children; roots have depth 0). Iterative.
+void forEachOperatorRecord(const SectionRecord& section,
+                           const std::function<void(const OperatorRecord&, int depth)>& visit);
+
+// The most bytes a data.bin may inflate to unless raised: several times
+// any real demo, and a zlib bomb is refused after well under a second.
+inline constexpr size_t kDefaultInflateLimit = size_t(128) << 20;
+// The limit loads use when not told otherwise (the commands' option).
+size_t defaultInflateLimit();
+void setDefaultInflateLimit(size_t bytes);
+
 // Inflated bytes of a scene.
 std::vector<uint8_t> serializeScene(const SceneFile& scene);
 // zlib stream of the inflated bytes.
@@ -102,6 +123,8 @@ public:
 
     const uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
+    const uint8_t* begin() const { return data_; }
+    const uint8_t* end() const { return data_ + size_; }
     std::span<const uint8_t> span() const { return {data_, size_}; }
 
 private:
@@ -111,8 +134,9 @@ private:
 };
 
 // Streaming inflate with a size limit. Throws FormatError (Inflate, TooLarge).
-InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit = size_t(1) << 30);
-std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit = size_t(1) << 30);
+InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit = defaultInflateLimit());
+// The same in a vector (a second copy while it is made: small data only).
+std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit = defaultInflateLimit());
 
 // Structural read of inflated bytes. Throws FormatError.
 SceneFile parseScene(std::span<const uint8_t> inflated);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MemoryBudget.h"
+
 namespace lantern {
 
 static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian byte order");
@@ -22,6 +24,13 @@ public:
     // Every byte 0 (transparent black). A width or height below 1 gives an
     // empty 0 x 0 bitmap.
     Bitmap(int32_t width, int32_t height);
+    Bitmap(const Bitmap& other) { copyFrom(other); }
+    Bitmap& operator=(const Bitmap& other) {
+        copyFrom(other);
+        return *this;
+    }
+    Bitmap(Bitmap&&) noexcept = default;
+    Bitmap& operator=(Bitmap&&) noexcept = default;
 
     // Same size: nothing happens and the pixels stay. Another size: new
     // pixels, all opaque black; the old content is dropped.
@@ -29,26 +38,39 @@ public:
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
-    size_t pixelCount() const { return pixels_.size(); }
-    bool empty() const { return pixels_.empty(); }
+    size_t pixelCount() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
+    bool empty() const { return pixelCount() == 0; }
 
-    uint32_t* pixels() { return pixels_.data(); }
-    const uint32_t* pixels() const { return pixels_.data(); }
-    uint32_t* row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-    const uint32_t* row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    uint32_t* pixels() { return materialize(); }
+    const uint32_t* pixels() const { return materialize(); }
+    uint32_t* row(int32_t y) { return materialize() + static_cast<size_t>(y) * width_; }
+    const uint32_t* row(int32_t y) const { return materialize() + static_cast<size_t>(y) * width_; }
     uint32_t& at(int32_t x, int32_t y) { return row(y)[x]; }
     uint32_t at(int32_t x, int32_t y) const { return row(y)[x]; }
-    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(pixels_.data()); }
-    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(materialize()); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(materialize()); }
 
     void fill(uint32_t word);
     // Width, height and pixels of another bitmap.
     void copyFrom(const Bitmap& other);
 
+    // Pixel memory exists only from the first access on: a file may create
+    // thousands of bitmap operators that are validated but never computed.
+    // The memory is charged to the process's memory budget first
+    // (MemoryBudgetExceeded when it does not fit). Once a bitmap has had
+    // pixels, resizing allocates at once, so the rows of a computation can
+    // be shared between threads without a first access racing.
+    bool hasPixelMemory() const { return pixels_.size() == pixelCount(); }
+    uint32_t* materialize() const;
+
 private:
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::vector<uint32_t> pixels_;
+    // The value of every pixel while the memory is not made yet.
+    uint32_t pendingWord_ = 0;
+    mutable bool everMaterialized_ = false;
+    mutable std::vector<uint32_t> pixels_;
+    mutable MemoryCharge charge_;
 };
 
 } // namespace lantern

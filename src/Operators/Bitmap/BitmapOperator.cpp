@@ -6,6 +6,9 @@ namespace lantern {
 
 void BitmapOperator::update() {
     if (!isDirty()) return;
+    // The pixels are made on the first computation, not at construction:
+    // from here on resizes allocate at once (see Bitmap).
+    bitmap_.materialize();
     compute();
     clearDirty();
 }

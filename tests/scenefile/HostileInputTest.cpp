@@ -1,0 +1,140 @@
+// Files made to hurt: trees as deep as the operator limit, thousands of
+// huge bitmaps, zlib bombs. Each must end in a result or a clear error
+// with bounded stack and memory.
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <string>
+
+#include "Operators/Bitmap/Bitmap.h"
+#include "SceneFixtures.h"
+#include "core/MemoryBudget.h"
+
+using namespace lantern;
+using namespace lantern::test;
+
+namespace {
+
+// Runs body on a thread with a small stack, where walking a 9999-deep tree
+// by recursion would overflow.
+void runOnSmallStack(size_t stackBytes, const std::function<void()>& body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+OperatorRecord canvas(int32_t width, int32_t height) {
+    OperatorRecord op = bare(18);
+    op.extras = {width, height};
+    op.params = {ParamRecord::constantColor(0xFF0000FFu)};
+    return op;
+}
+
+class BudgetLimit {
+  public:
+    explicit BudgetLimit(size_t bytes) : previous_(memoryBudgetLimit()) { setMemoryBudgetLimit(bytes); }
+    ~BudgetLimit() { setMemoryBudgetLimit(previous_); }
+
+  private:
+    size_t previous_;
+};
+
+} // namespace
+
+TEST(HostileInput, DeepestTreesAreWrittenReadLoadedAndFreedWithoutRecursion) {
+    runOnSmallStack(size_t(512) << 10, [] {
+        SceneFile scene;
+        OperatorRecord chain = floatConstant(0);
+        for (int i = 1; i < kMaxOperatorsPerSection; ++i) {
+            OperatorRecord parent = floatConstant(float(i));
+            parent.children.push_back(std::move(chain));
+            chain = std::move(parent);
+        }
+        scene.main.roots.push_back(std::move(chain));
+        const std::vector<uint8_t> bytes = serializeScene(scene);
+
+        SceneFile parsed = parseScene(bytes);
+        int deepest = 0, count = 0;
+        forEachOperatorRecord(parsed.main, [&](const OperatorRecord& op, int depth) {
+            EXPECT_EQ(op.params.at(0).words.at(0),
+                      std::bit_cast<uint32_t>(float(kMaxOperatorsPerSection - 1 - depth)));
+            deepest = std::max(deepest, depth);
+            ++count;
+        });
+        EXPECT_EQ(deepest, kMaxOperatorsPerSection - 1);
+        EXPECT_EQ(count, kMaxOperatorsPerSection);
+        EXPECT_EQ(serializeScene(parsed), bytes);
+
+        LoadOptions options;
+        options.precompute = false;
+        auto demo = loadInflatedDemo(bytes, options);
+        ASSERT_EQ(demo->itemCount(), kMaxOperatorsPerSection);
+        EXPECT_EQ(demo->item(kMaxOperatorsPerSection - 1)->inputs.size(), 1);
+        EXPECT_EQ(demo->item(kMaxOperatorsPerSection)->inputs.size(), 0);
+    });
+}
+
+TEST(HostileInput, BitmapsTakeMemoryOnlyWhenTheyCompute) {
+    // 1 GiB of pixels each if made at construction.
+    SceneFile scene;
+    for (int i = 0; i < 3000; ++i)
+        scene.main.roots.push_back(canvas(kMaxBitmapSide, kMaxBitmapSide));
+    const size_t before = memoryBudgetInUse();
+    LoadOptions options;
+    options.precompute = false;
+    auto demo = loadDemo(writeSceneFile(scene), options);
+    EXPECT_EQ(demo->itemCount(), 3000);
+    EXPECT_EQ(memoryBudgetInUse(), before);
+}
+
+TEST(HostileInput, TheMemoryBudgetStopsALoadNamingTheItem) {
+    SceneFile scene;
+    scene.main.roots = {canvas(64, 64), canvas(1024, 1024)}; // 16 KiB, then 4 MiB
+    const size_t before = memoryBudgetInUse();
+    {
+        BudgetLimit limit(size_t(1) << 20);
+        try {
+            loadDemo(writeSceneFile(scene), {});
+            ADD_FAILURE() << "the load passed the budget";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::OverBudget);
+            EXPECT_EQ(e.item(), 2);
+            EXPECT_NE(std::string(e.what()).find("1024 x 1024"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(memoryBudgetInUse(), before); // released with the half-made demo
+    }
+    auto demo = loadDemo(writeSceneFile(scene), {});
+    EXPECT_EQ(memoryBudgetInUse(), before + (64 * 64 + 1024 * 1024) * 4);
+}
+
+TEST(HostileInput, ZlibBombsAreRefusedAtTheDefaultLimit) {
+    // A valid scene padded with zeros (trailing bytes are kept, not read).
+    std::vector<uint8_t> inflated = serializeScene(SceneFile{});
+    inflated.resize(kDefaultInflateLimit + 1, 0);
+    const std::vector<uint8_t> bomb = compressScene(inflated, 1);
+    inflated = {};
+    try {
+        loadDemo(bomb, {});
+        ADD_FAILURE() << "a stream past the default limit loaded";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::TooLarge);
+    }
+    // The commands' option raises the limit every load uses by default.
+    const size_t previous = defaultInflateLimit();
+    setDefaultInflateLimit(kDefaultInflateLimit + (size_t(1) << 20));
+    EXPECT_NO_THROW(loadDemo(bomb, {}));
+    setDefaultInflateLimit(previous);
+}
