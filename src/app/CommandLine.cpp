@@ -34,9 +34,10 @@ const Command kCommands[] = {
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: lantern [--help] [--version] <command> [<args>]\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'lantern <command> --help' describes a command.\n"
-                      "info, eval, play and render also take --max-inflated MIB: the most a data.bin may\n"
-                      "inflate to (default %zu MiB).\n",
+    std::fprintf(out,
+                 "\n'lantern <command> --help' describes a command.\n"
+                 "info, eval, play and render also take --max-inflated MIB: the most a data.bin may\n"
+                 "inflate to (default %zu MiB).\n",
                  kDefaultInflateLimit >> 20);
 }
 
@@ -68,7 +69,8 @@ bool takeInflateLimitOption(std::vector<std::string>& args) {
             return false;
         }
         setDefaultInflateLimit(static_cast<size_t>(mib) << 20);
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
         --i;
     }
     return true;

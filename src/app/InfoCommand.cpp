@@ -47,8 +47,8 @@ Census takeCensus(const SectionRecord& section) {
 // Type names of the main section's items, by item id (ids follow file order).
 std::vector<std::string> nameItems(const SectionRecord& section) {
     std::vector<std::string> names;
-    forEachOperatorRecord(section,
-                          [&](const OperatorRecord& op, int) { names.push_back(findOperatorType(op.typeId)->name); });
+    forEachOperatorRecord(
+        section, [&](const OperatorRecord& op, int) { names.push_back(findOperatorType(op.typeId)->name); });
     return names;
 }
 

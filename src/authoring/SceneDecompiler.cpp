@@ -33,7 +33,8 @@ std::string baseName(const std::string& typeName) {
     return name;
 }
 
-void nameSection(const SectionRecord& section, std::map<int32_t, int>& counters, std::vector<std::string>& out) {
+void nameSection(const SectionRecord& section, std::map<int32_t, int>& counters,
+                 std::vector<std::string>& out) {
     forEachOperatorRecord(section, [&](const OperatorRecord& op, int) {
         const OperatorType* type = findOperatorType(op.typeId);
         out.push_back(baseName(type ? type->name : "operator" + std::to_string(op.typeId)) +
@@ -304,7 +305,8 @@ class Decompiler {
         bool flat;   // the children follow in the enclosing list
     };
 
-    void emitTree(const OperatorRecord& root, const std::vector<std::string>& names, const std::set<int32_t>& needed) {
+    void emitTree(const OperatorRecord& root, const std::vector<std::string>& names,
+                  const std::set<int32_t>& needed) {
         std::vector<OpenOperator> open;
         emitOperator(root, 0, names, needed, open);
         while (!open.empty()) {

@@ -252,7 +252,8 @@ OperatorRecord::~OperatorRecord() {
     while (!pending.empty()) {
         OperatorRecord last = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : last.children) pending.push_back(std::move(child));
+        for (auto& child : last.children)
+            pending.push_back(std::move(child));
         last.children.clear();
     }
 }
@@ -260,12 +261,14 @@ OperatorRecord::~OperatorRecord() {
 void forEachOperatorRecord(const SectionRecord& section,
                            const std::function<void(const OperatorRecord&, int depth)>& visit) {
     std::vector<std::pair<const OperatorRecord*, int>> pending;
-    for (auto it = section.roots.rbegin(); it != section.roots.rend(); ++it) pending.push_back({&*it, 0});
+    for (auto it = section.roots.rbegin(); it != section.roots.rend(); ++it)
+        pending.push_back({&*it, 0});
     while (!pending.empty()) {
         auto [op, depth] = pending.back();
         pending.pop_back();
         visit(*op, depth);
-        for (auto it = op->children.rbegin(); it != op->children.rend(); ++it) pending.push_back({&*it, depth + 1});
+        for (auto it = op->children.rbegin(); it != op->children.rend(); ++it)
+            pending.push_back({&*it, depth + 1});
     }
 }
 
@@ -273,8 +276,12 @@ namespace {
 std::atomic<size_t> gInflateLimit{kDefaultInflateLimit};
 } // namespace
 
-size_t defaultInflateLimit() { return gInflateLimit.load(); }
-void setDefaultInflateLimit(size_t bytes) { gInflateLimit.store(bytes); }
+size_t defaultInflateLimit() {
+    return gInflateLimit.load();
+}
+void setDefaultInflateLimit(size_t bytes) {
+    gInflateLimit.store(bytes);
+}
 
 // --- parameter records ---
 

@@ -63,7 +63,7 @@ public:
     bool hasPixelMemory() const { return pixels_.size() == pixelCount(); }
     uint32_t* materialize() const;
 
-private:
+  private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     // The value of every pixel while the memory is not made yet.
