@@ -13,6 +13,7 @@
 #include "Operators/Render/RenderReadback.h"
 #include "app/Driver.h"
 #include "app/Frame.h"
+#include "app/GlReport.h"
 #include "app/GlStartup.h"
 #include "app/SceneInput.h"
 #include "core/DemoContext.h"
@@ -82,7 +83,9 @@ bool OfflineRenderer::openWindow(std::string& error) {
     // one costs about 1.6 times the frame time, and the demo's own
     // render targets keep the sampling they ask for.
     config.sampleAttempts = {};
-    return openHeadlessGl(window_, renderSettings(width_, height_), config, error);
+    if (openHeadlessGl(window_, renderSettings(width_, height_), config, error)) return true;
+    error += std::string(error.ends_with('\n') ? "" : "\n") + kGlReportHint;
+    return false;
 }
 
 bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error) {
