@@ -15,6 +15,7 @@
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
 #include "app/FrameStats.h"
+#include "app/GlReport.h"
 #include "app/GlStartup.h"
 #include "app/SceneInput.h"
 #include "app/SetupDialog.h"
@@ -169,7 +170,7 @@ bool Player::openWindow() {
     const bool ready = options_.headless ? openHeadlessGl(window_, settings_, options_.window, error)
                                          : openDisplayWindow(error);
     if (!ready) {
-        showError(error);
+        showError(error + (error.ends_with('\n') ? "" : "\n") + kGlReportHint);
         window_.destroy();
         return false;
     }
@@ -271,6 +272,9 @@ int Player::frameLoop() {
             showError("cannot play the soundtrack: " + stream_.error);
             return 1;
         }
+        if (!stream_.silentReason().empty())
+            std::fprintf(stderr, "lantern: no audio device (%s): playing silently with the clock running\n",
+                         stream_.silentReason().c_str());
         // The stream reports activity as soon as it plays; the wait is
         // bounded so a broken device cannot hang the player.
         double giveUp = nowSeconds() + 5.0;

@@ -1,6 +1,7 @@
 #include "platform/AudioStream.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <mpg123.h>
 
 #include <algorithm>
@@ -25,6 +26,25 @@ struct Mpg123Handle {
         }
     }
 };
+
+// ALSA reports every failed step of opening a missing card on stderr (eight
+// lines for "no sound card"). SDL loads the library itself; loading it here
+// first, once, and keeping it loaded gives SDL the same instance with a
+// silent error handler. Found through dlsym, so no ALSA headers or link
+// are needed, and machines without the library are unaffected.
+extern "C" void discardAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&discardAlsaError);
+        return true;
+    }();
+    (void)done;
+}
 
 } // namespace
 
@@ -203,16 +223,22 @@ bool AudioStream::openDevice() {
     want.userdata = this;
     SDL_AudioSpec have{};
 
+    silentReason_.clear();
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audioStarted_ = true;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) {
             // No sound card: the dummy driver consumes the stream in real
             // time, so positions and syncs behave as if it were heard.
+            silentReason_ = SDL_GetError();
+            if (silentReason_.empty()) silentReason_ = "no device opens";
             SDL_AudioQuit();
             if (SDL_AudioInit("dummy") == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         }
     } else {
+        silentReason_ = SDL_GetError();
+        if (silentReason_.empty()) silentReason_ = "no audio driver starts";
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             audioStarted_ = true;
@@ -221,6 +247,7 @@ bool AudioStream::openDevice() {
     }
     if (device_ == 0) {
         error = std::string("cannot open audio: ") + SDL_GetError();
+        silentReason_.clear();
         return false;
     }
     const char* name = SDL_GetCurrentAudioDriver();

@@ -67,6 +67,10 @@ public:
     const std::vector<float>& samples() const { return samples_; }
     // The SDL audio driver in use ("dummy" on machines without sound).
     const std::string& driverName() const { return driver_; }
+    // Set when no audio device opened and the dummy driver took over: why
+    // the device failed (empty otherwise, also when the dummy driver was
+    // asked for).
+    const std::string& silentReason() const { return silentReason_; }
 
     std::string error;
 
@@ -97,6 +101,7 @@ private:
     uint32_t device_ = 0;
     bool audioStarted_ = false;
     std::string driver_;
+    std::string silentReason_;
 };
 
 // The byte positions of the sample syncs for a stream of the given length:

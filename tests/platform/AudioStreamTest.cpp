@@ -197,8 +197,19 @@ TEST(AudioStreamDevice, FallsBackToTheDummyDriverWithoutASoundCard) {
     ::unsetenv("SDL_AUDIODRIVER");
     AudioStream stream;
     ASSERT_TRUE(stream.openSamples(std::vector<float>(2 * 4410, 0.0f)));
-    ASSERT_TRUE(stream.play()) << stream.error;
+    ::testing::internal::CaptureStderr();
+    const bool played = stream.play();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(played) << stream.error;
     EXPECT_FALSE(stream.driverName().empty());
+    // A fallback says why, once, through the caller; the audio libraries
+    // tried on the way print nothing of their own.
+    if (stream.driverName() == "dummy") {
+        EXPECT_FALSE(stream.silentReason().empty());
+        EXPECT_EQ(printed, "");
+    } else {
+        EXPECT_EQ(stream.silentReason(), "");
+    }
     EXPECT_TRUE(waitUntil([&] { return stream.positionBytes() > 0; }, 3.0));
     stream.free();
     SDL_Quit();
