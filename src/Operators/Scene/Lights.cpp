@@ -7,6 +7,7 @@
 #include "Operators/Render/FboTarget.h"
 #include "Operators/Render/RenderTarget.h"
 #include "Operators/Scene/SceneFamilyState.h"
+#include "Operators/Scene/SceneTargets.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 
@@ -119,12 +120,10 @@ void SceneSpotLight::ensureShadowTarget() {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     RenderTarget* previous = activeTarget().current();
-    t.render();
+    switchToTarget(t);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
-    // The destination comes back without being drawn, which would clear it.
-    activeTarget().setCurrent(previous);
-    activeTarget().rebind();
+    switchBackTo(previous);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 

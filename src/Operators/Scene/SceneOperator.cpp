@@ -8,6 +8,7 @@
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderTarget.h"
 #include "Operators/Scene/SceneMath.h"
+#include "Operators/Scene/SceneTargets.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlScopes.h"
 
@@ -88,7 +89,7 @@ void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex)
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     RenderTarget* previous = activeTarget().current();
 
-    light.shadowTarget->render();
+    switchToTarget(*light.shadowTarget);
     {
         AttribScope saved(GL_ALL_ATTRIB_BITS);
         setShadowPassState(light);
@@ -117,12 +118,8 @@ void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex)
         context.inverseView = cameraInverseView;
     }
 
-    // Back to the destination the scene draws into. It is made current
-    // again without being drawn (drawing a RenderTarget clears it, which
-    // would wipe what earlier clips put there); making it current finishes
-    // the shadow target.
-    activeTarget().setCurrent(previous);
-    activeTarget().rebind();
+    // Back to the destination the scene draws into, which keeps what it holds.
+    switchBackTo(previous);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glMatrixMode(static_cast<GLenum>(matrixMode));
     LANTERN_GL_CHECK();

@@ -12,11 +12,17 @@
 namespace lantern {
 
 void drawScene(SceneOperator& root, SceneDrawContext& context) {
+    // The emission is given back by value as well as by the pop: Mesa
+    // keeps material values as current vertex state, which outlives the pop.
+    GLfloat emission[4];
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    bool unlit = false;
     {
         AttribScope saved(GL_ALL_ATTRIB_BITS);
         context.pass = kSetupPass;
         root.draw(context);
-        if (context.lightCount == 0) {
+        unlit = context.lightCount == 0;
+        if (unlit) {
             // Unlit scenes show their materials' emission: white unless a
             // Material says otherwise, blended by alpha.
             const GLfloat white[4] = {1, 1, 1, 1};
@@ -32,6 +38,7 @@ void drawScene(SceneOperator& root, SceneDrawContext& context) {
         context.pass = kDrawPass;
         root.draw(context);
     }
+    if (unlit) glMaterialfv(GL_FRONT, GL_EMISSION, emission);
     LANTERN_GL_CHECK();
 }
 

@@ -21,6 +21,28 @@ void materialColour(GLenum which, ColorOperator& colour) {
     glMaterialfv(GL_FRONT, which, v);
 }
 
+// The front material, saved and given back by value. An attribute pop
+// alone is not enough on every driver: Mesa keeps material values set
+// outside glBegin/glEnd as current vertex state and writes them back over
+// the popped material at the next draw or query.
+struct FrontMaterial {
+    GLfloat ambient[4], diffuse[4], specular[4], emission[4], shininess[1];
+    void save() {
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+        glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
+        glGetMaterialfv(GL_FRONT, GL_SHININESS, shininess);
+    }
+    void restore() const {
+        glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+        glMaterialfv(GL_FRONT, GL_EMISSION, emission);
+        glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
+    }
+};
+
 // Draws each child with `apply` run inside an all-attribute push of its
 // own, in the shadow and draw passes; the setup pass draws them plainly.
 template <typename Apply>
@@ -48,6 +70,8 @@ void drawEachWithState(SceneOperator& node, SceneDrawContext& context, Apply app
 // --- Material ---
 
 void Material::draw(SceneDrawContext& context) {
+    FrontMaterial saved;
+    if (context.pass != kSetupPass) saved.save();
     drawEachWithState(*this, context, [&](SceneOperator& child) {
         materialColour(GL_AMBIENT, ambient);
         materialColour(GL_DIFFUSE, diffuse);
@@ -63,6 +87,7 @@ void Material::draw(SceneDrawContext& context) {
         child.draw(context);
         context.blendAllowed = savedBlendAllowed;
     });
+    if (context.pass != kSetupPass) saved.restore();
 }
 
 // --- Fog ---
@@ -171,6 +196,14 @@ void ZBuffer::draw(SceneDrawContext& context) {
 // --- SceneBlendMode ---
 
 void SceneBlendMode::draw(SceneDrawContext& context) {
+    // Mesa's attribute pop gives back the alpha equation only when the
+    // colour equation differs as well: both are restored by value too.
+    GLint colour = GL_FUNC_ADD, alpha = GL_FUNC_ADD;
+    const bool equations = context.pass != kSetupPass && context.blendAllowed;
+    if (equations) {
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &colour);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &alpha);
+    }
     drawEachWithState(*this, context, [&](SceneOperator& child) {
         if (context.blendAllowed) {
             gl::glBlendFuncSeparate(srcColorFactor.getValue(), dstColorFactor.getValue(),
@@ -180,6 +213,7 @@ void SceneBlendMode::draw(SceneDrawContext& context) {
         }
         child.draw(context);
     });
+    if (equations) gl::glBlendEquationSeparate(colour, alpha);
 }
 
 // --- SceneClipPlane ---

@@ -31,6 +31,7 @@
 namespace lantern::testing {
 
 using test::FixedMesh;
+using test::vertexAt;
 
 inline uint32_t rgba(int r, int g, int b, int a = 255) {
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
