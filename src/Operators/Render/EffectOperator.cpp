@@ -2,6 +2,7 @@
 
 #include <GL/glext.h>
 
+#include "Operators/Render/EffectShaderText.h"
 #include "Operators/Render/FboTarget.h"
 #include "core/Assert.h"
 #include "glsl/GlCheck.h"
@@ -51,12 +52,14 @@ void clearTarget(const EffectPass& pass) {
 } // namespace
 
 EffectOperator::~EffectOperator() {
-    if (program) gl::glDeleteProgram(program);
-    if (fragmentShader) gl::glDeleteShader(fragmentShader);
+    for (const BuiltProgram& p : programs_) {
+        gl::glDeleteProgram(p.program);
+        gl::glDeleteShader(p.shader);
+    }
 }
 
 void EffectOperator::update() {
-    if (!isDirty()) return;
+    if (!isDirty() && !drawsWhenClean()) return;
     clearDirty();
     if (inputs.size() != inputsNeeded()) return;
     for (int32_t i = 0; i < inputs.size(); ++i) inputs[i]->update();
@@ -70,11 +73,23 @@ FboTarget* EffectOperator::targetOfSize(FboTarget*& slot, Vector2Int size) {
 }
 
 GLuint EffectOperator::programFor(const char* fragmentSource) {
-    if (program) return program;
-    const FragmentProgram built = buildFragmentProgram(fragmentSource);
-    program = built.program;
-    fragmentShader = built.shader;
-    return program;
+    for (const BuiltProgram& p : programs_)
+        if (p.source == fragmentSource) return p.program;
+    return buildProgram(fragmentSource, fragmentSource);
+}
+
+GLuint EffectOperator::vendorProgramFor(const char* fragmentSource) {
+    for (const BuiltProgram& p : programs_)
+        if (p.source == fragmentSource) return p.program;
+    const std::string text = vendorVariant(fragmentSource, gl::vendorIsAti);
+    return buildProgram(fragmentSource, text.c_str());
+}
+
+GLuint EffectOperator::buildProgram(const char* key, const char* text) {
+    const FragmentProgram built = buildFragmentProgram(text);
+    programs_.push_back({key, built.program, built.shader});
+    if (!program) program = built.program;
+    return built.program;
 }
 
 void EffectOperator::runEffectPass(const EffectPass& pass) {

@@ -63,8 +63,9 @@ class EffectOperator : public RenderOperator {
 public:
     ~EffectOperator() override;
 
-    // Recomputes while dirty when the operator has its expected inputs
-    // (inputsNeeded): updates them, then renderEffect.
+    // Recomputes while dirty (or on every call, see drawsWhenClean) when
+    // the operator has its expected inputs (inputsNeeded): updates them,
+    // then renderEffect.
     void update() override;
     // Draws the effect into the operator's own target.
     virtual void renderEffect() = 0;
@@ -73,6 +74,8 @@ protected:
     // How many inputs the effect works with; any other count leaves the
     // last result in place.
     virtual int32_t inputsNeeded() const { return 1; }
+    // True for effects that draw again on every update, dirty or not.
+    virtual bool drawsWhenClean() const { return false; }
 
     // The own target at the given size: a target of another size is handed
     // back and a fitting one acquired (without depth or second colour).
@@ -82,8 +85,12 @@ protected:
     // with forgetTarget(slot) when it goes.
     FboTarget* targetOfSize(FboTarget*& slot, Vector2Int size);
 
-    // Builds the program from one fragment shader on first use.
+    // Builds the program of one fragment shader on first use and keeps it.
+    // An effect with several passes has one program per source text.
     GLuint programFor(const char* fragmentSource);
+    // The same for a text with the vendor switch: built from the variant
+    // the driver needs (see vendorVariant).
+    GLuint vendorProgramFor(const char* fragmentSource);
 
     // Draws one pass (see EffectPass) and resolves its target, which
     // rebinds the active destination. GL state is as it was before.
@@ -92,8 +99,20 @@ protected:
     // `fragmentSource` into the own target of input 0's size.
     void runEffectPass(const char* fragmentSource, const std::function<void(GLuint program)>& uniforms);
 
+    // The first program built; 0 until then.
     GLuint program = 0;
-    GLuint fragmentShader = 0;
+
+private:
+    GLuint buildProgram(const char* key, const char* text);
+
+    // The programs built so far, by the source text they were asked for
+    // with; most effects have one.
+    struct BuiltProgram {
+        const char* source;
+        GLuint program;
+        GLuint shader;
+    };
+    std::vector<BuiltProgram> programs_;
 };
 
 // The output size of effects that combine two images of different sizes.

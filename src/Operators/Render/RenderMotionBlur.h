@@ -1,0 +1,29 @@
+#pragma once
+// RenderMotionBlur: blurs each pixel along the way it moved on the screen
+// since the last frame, found from its depth, the current camera's inverse
+// view-projection and the previous frame's view-projection. Without a
+// current camera nothing is drawn. Draws again on every update.
+
+#include "Operators/Render/EffectOperator.h"
+#include "core/ValueOperators.h"
+
+namespace lantern {
+
+class RenderMotionBlur : public EffectOperator {
+  public:
+    // Switches on the vendor (see vendorVariant).
+    static const char* const kFragmentShader;
+
+    static constexpr int32_t kTypeId = 63;
+    int32_t typeId() const override { return kTypeId; }
+    void renderEffect() override;
+
+    FloatOperator& strength = addParameter<FloatOperator>(0.0f);
+    // The longest step between taps, in texture coordinates.
+    FloatOperator& maximalLength = addParameter<FloatOperator>(0.0f);
+
+  protected:
+    bool drawsWhenClean() const override { return true; }
+};
+
+} // namespace lantern
