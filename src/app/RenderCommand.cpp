@@ -7,6 +7,7 @@
 #include "Operators/Bitmap/PngCodec.h"
 #include "app/CommandLine.h"
 #include "app/RenderProgress.h"
+#include "app/StopSignal.h"
 
 namespace lantern {
 
@@ -32,6 +33,14 @@ bool writeFramePng(const std::vector<uint8_t>& rgba, int32_t w, int32_t h, const
         return false;
     }
     return true;
+}
+
+// After SIGINT or SIGTERM: what was written, and the status a shell
+// expects of a process stopped by that signal.
+int reportStop(const RenderProgress& progress, const RenderOptions& options) {
+    std::fprintf(stderr, "\nlantern: render stopped by %s after %lld frames; %s holds them\n",
+                 stopSignalName(stopSignal()), (long long)progress.done(), options.out.c_str());
+    return stopExitStatus(stopSignal());
 }
 
 // The arguments, or the exit status of a usage error or --help.
@@ -69,12 +78,13 @@ int renderPngSequence(OfflineRenderer& renderer, const RenderOptions& options, i
     std::filesystem::path folder = std::filesystem::path(framePath(options.out, 0)).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     std::string error;
-    for (int64_t i = 0; i < frames; ++i) {
+    for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         const auto& frame = renderer.renderFrame(renderFrameTime(options.from, i, options.fps));
         if (!writeFramePng(frame, options.width, options.height, framePath(options.out, i), error))
             return fail(error);
         progress.frameDone(i + 1);
     }
+    if (stopSignal()) return reportStop(progress, options);
     std::printf("lantern: wrote %lld frames to %s\n", (long long)frames, options.out.c_str());
     return kExitOk;
 }
@@ -83,6 +93,7 @@ int renderVideo(OfflineRenderer& renderer, const RenderOptions& options, const s
                 int64_t frames, RenderProgress& progress) {
     std::string error;
     if (!writeVideo(renderer, options, ffmpeg, to, frames, progress, error)) return fail(error);
+    if (stopSignal()) return reportStop(progress, options);
     std::error_code ec;
     std::filesystem::path where = std::filesystem::absolute(options.out, ec);
     std::printf("lantern: wrote %s (%lld frames, %.2f s of demo%s) in %.1f s\n", where.string().c_str(),
@@ -111,6 +122,8 @@ int runRenderCommand(const std::vector<std::string>& args) {
                 "'ffmpeg' (sudo apt-get install ffmpeg), or render PNG frames with --out frames/%05d.png");
     }
 
+    // Before SDL starts, which would swallow both signals.
+    installStopSignals(StopMode::AtFrameBoundary);
     OfflineRenderer renderer;
     std::string error;
     if (!renderer.open(options, error)) return fail(error);

@@ -11,6 +11,7 @@ RenderProgress::RenderProgress(int64_t total) : total_(total), start_(Clock::now
 }
 
 void RenderProgress::frameDone(int64_t done) {
+    done_ = done;
     if (!enabled_) return;
     auto now = Clock::now();
     if (done < total_ && now - last_ < std::chrono::milliseconds(250)) return;

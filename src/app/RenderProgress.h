@@ -14,12 +14,15 @@ class RenderProgress {
     explicit RenderProgress(int64_t total);
     // `done` frames of the total are finished.
     void frameDone(int64_t done);
+    // Frames finished so far.
+    int64_t done() const { return done_; }
     // Seconds since the start.
     double seconds() const;
 
   private:
     using Clock = std::chrono::steady_clock;
     int64_t total_;
+    int64_t done_ = 0;
     Clock::time_point start_, last_;
     bool enabled_ = false;
 };

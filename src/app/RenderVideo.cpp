@@ -1,5 +1,7 @@
 #include "app/RenderVideo.h"
 
+#include "app/StopSignal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,7 +78,9 @@ bool writeVideo(OfflineRenderer& renderer, const RenderOptions& options, const s
     SigpipeIgnored ignore;
     ChildProcess process;
     if (!process.start(ffmpegArguments(ffmpeg, options, audio.path()), error)) return false;
-    for (int64_t i = 0; i < frames; ++i) {
+    // A stop signal ends the loop at a frame boundary; ffmpeg still gets
+    // the end of its input, so the frames written make a playable video.
+    for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         const auto& frame = renderer.renderFrame(renderFrameTime(options.from, i, options.fps));
         if (!process.write(frame.data(), frame.size())) {
             error = "ffmpeg stopped taking frames (exit status " + std::to_string(process.finish()) + ")";

@@ -173,6 +173,11 @@ void FboTargetPool::release(FboTarget* target) {
     target->owner = nullptr;
 }
 
+void FboTargetPool::releaseOwnedBy(const RenderOperator* owner) {
+    for (auto& t : targets_)
+        if (t->inUse && t->owner == owner) release(t.get());
+}
+
 void FboTargetPool::releaseAll() {
     for (auto& t : targets_) {
         // An owner that outlives the pool must not keep a dangling target.

@@ -61,6 +61,10 @@ public:
     // Hands a target back so that a later acquire of the same shape can
     // reuse it instead of growing the pool.
     void release(FboTarget* target);
+    // Releases every target still lent to `owner`. Render operators call it
+    // when they are destroyed, so no target keeps a dangling owner, even
+    // one that acquired a target without storing it.
+    void releaseOwnedBy(const RenderOperator* owner);
     // Deletes every target's GL objects and forgets them. The context must
     // still be current; call it after the operators are gone and before
     // the context is destroyed.

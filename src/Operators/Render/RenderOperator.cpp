@@ -11,6 +11,7 @@ namespace lantern {
 RenderOperator::~RenderOperator() {
     // No GL here: the pool keeps the objects and may hand them to others.
     forgetTarget();
+    fboTargetPool().releaseOwnedBy(this);
 }
 
 void drawFullScreenQuad() {

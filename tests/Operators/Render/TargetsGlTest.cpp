@@ -123,6 +123,19 @@ TEST_F(Targets, PoolLendsFreeTargetsOfTheSameShape) {
     EXPECT_EQ(pool.size(), 4u);
 }
 
+TEST_F(Targets, DestroyedOwnersGiveTheirTargetsBack) {
+    // Even a target its owner never stored goes back to the pool, so the
+    // pool never holds a dangling owner.
+    FboTarget* t = nullptr;
+    {
+        FixedTexture owner(1, 1, Rgba{});
+        t = fboTargetPool().acquire(&owner, 8, 8, false, false);
+        EXPECT_EQ(t->owner, &owner);
+    }
+    EXPECT_EQ(t->inUse, 0);
+    EXPECT_EQ(t->owner, nullptr);
+}
+
 TEST_F(Targets, ReconfigureRebuildsOnlyOnChangeAndBindRebuildsLostFramebuffers) {
     FixedTexture owner(1, 1, Rgba{});
     multisampleSupported = -1;
