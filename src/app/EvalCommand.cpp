@@ -11,6 +11,7 @@
 #include "app/EvalFamilies.h"
 #include "app/EvalRender.h"
 #include "app/SceneInput.h"
+#include "app/StopSignal.h"
 #include "core/EvalRequest.h"
 #include "core/DemoContext.h"
 #include "Operators/Render/FboTarget.h"
@@ -139,6 +140,9 @@ int printOutput(Operator& op, int32_t item, const EvalRequest& request, const st
 } // namespace
 
 int runEvalCommand(const std::vector<std::string>& args) {
+    // Before SDL starts, which would turn Ctrl-C and SIGTERM into a quit
+    // event that nothing here reads.
+    installStopSignals(StopMode::ExitAtOnce);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage(stdout);
         return kExitOk;
