@@ -1,0 +1,137 @@
+// The showcase drawn by `lantern render`'s renderer on SDL's offscreen
+// driver: golden frames of every part at 320 x 180, and two renders of the
+// same frames that agree to the byte.
+//
+// The golden frames are regenerated with LANTERN_UPDATE_GOLDEN=1 (then
+// look at them before committing).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Operators/Bitmap/PngCodec.h"
+#include "app/OfflineRenderer.h"
+
+using namespace lantern;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path testData() {
+    const char* dir = std::getenv("LANTERN_TEST_DATA");
+    return dir ? fs::path(dir) : fs::path("../data");
+}
+
+// Text pixels must not depend on the fonts installed: fontconfig sees only
+// the font shipped with the tests.
+void pinFonts() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    fs::path dir = fs::temp_directory_path() / ("lantern-showcase-fonts-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fs::absolute(testData() / "fonts").string()
+        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+}
+
+RenderOptions showcase(int w, int h) {
+    RenderOptions o;
+    o.file = (testData() / ".." / ".." / "examples" / "showcase").string();
+    o.width = w;
+    o.height = h;
+    return o;
+}
+
+// The frame at t after the half second before it at 30 fps, as a video
+// render draws it: levels, histories and motion blur need the frames
+// before.
+std::vector<uint8_t> frameAfterSpan(OfflineRenderer& renderer, double t) {
+    std::vector<uint8_t> last;
+    for (int64_t i = 0; i <= 15; ++i)
+        last = renderer.renderFrame(renderFrameTime(t - 0.5, i, 30));
+    return last;
+}
+
+Bitmap readPng(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bitmap b;
+    PngDecodeResult r = decodePng(bytes, b);
+    EXPECT_TRUE(r.ok && r.accepted) << path << ": " << r.error;
+    return b;
+}
+
+TEST(ShowcaseFrames, GoldenFramesOfEveryPart) {
+    pinFonts();
+    constexpr int W = 320, H = 180;
+    OfflineRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.open(showcase(W, H), error)) << error;
+    ASSERT_TRUE(renderer.hasMusic());
+    const bool update = std::getenv("LANTERN_UPDATE_GOLDEN") != nullptr;
+    // Title, lantern, tunnel (twice), garden (twice), city (four times),
+    // the way back, the credits.
+    for (double t : {7.0, 22.0, 38.0, 54.0, 67.0, 77.0, 86.0, 98.0, 108.0, 122.0, 132.0, 142.0}) {
+        SCOPED_TRACE(t);
+        const std::vector<uint8_t>& rgba = frameAfterSpan(renderer, t);
+        Bitmap frame(W, H);
+        std::copy(rgba.begin(), rgba.end(), frame.bytes());
+        char name[32];
+        std::snprintf(name, sizeof name, "showcase-%03d.png", int(t));
+        fs::path golden = testData() / ".." / "app" / "golden" / name;
+        if (update) {
+            ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
+            continue;
+        }
+        Bitmap expected = readPng(golden);
+        ASSERT_EQ(expected.width(), W);
+        ASSERT_EQ(expected.height(), H);
+        // A frame that is mostly one colour would pass anything: each
+        // golden frame shows a picture.
+        int64_t lit = 0;
+        for (size_t i = 0; i < size_t(W) * H * 4; i += 4)
+            if (expected.bytes()[i] + expected.bytes()[i + 1] + expected.bytes()[i + 2] > 90) ++lit;
+        EXPECT_GT(lit, W * H / 50) << "golden frame " << name << " is nearly black";
+        // Software rasterisers on other processors may round a little
+        // differently: small differences pass, a changed picture does not.
+        int64_t far = 0, total = 0;
+        for (size_t i = 0; i < size_t(W) * H * 4; ++i) {
+            int d = std::abs(int(frame.bytes()[i]) - int(expected.bytes()[i]));
+            total += d;
+            if (d > 8) ++far;
+        }
+        EXPECT_LE(far, W * H * 4 / 100) << "bytes off by more than 8 in " << name;
+        EXPECT_LT(double(total) / (W * H * 4), 1.5) << "mean difference in " << name;
+    }
+}
+
+TEST(ShowcaseFrames, TwoRendersOfTheSameFramesAreIdentical) {
+    pinFonts();
+    constexpr int W = 160, H = 90;
+    std::vector<std::vector<uint8_t>> runs[2];
+    for (auto& run : runs) {
+        OfflineRenderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.open(showcase(W, H), error)) << error;
+        // The city on the beat: motion blur, the kick's history, flashes.
+        for (int64_t i = 0; i < 10; ++i)
+            run.push_back(renderer.renderFrame(renderFrameTime(96.0, i, 30)));
+        // And a jump back into the tunnel.
+        run.push_back(renderer.renderFrame(40.0f));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_TRUE(runs[0][i] == runs[1][i]) << "frame " << i;
+    EXPECT_FALSE(runs[0].front() == runs[0][9]) << "the city does not move";
+}
+
+} // namespace
