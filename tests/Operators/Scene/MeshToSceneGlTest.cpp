@@ -193,22 +193,8 @@ TEST_F(MeshToSceneGl, TextureUnitsReadTheirOwnCoordinates) {
     // A 2 x 1 texture: red on the left, green on the right. uv0 points at
     // red, uv1 at green, so the unit decides the colour.
     testing::SceneParts textures;
-    struct TwoTexels : RenderOperator {
-        TwoTexels() {
-            const uint32_t texels[2] = {rgba(255, 0, 0), rgba(0, 255, 0)};
-            glGenTextures(1, &name);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            clearDirty();
-        }
-        ~TwoTexels() override { glDeleteTextures(1, &name); }
-        uint32_t getTexture() override { return name; }
-        GLuint name = 0;
-    };
-    auto& source = textures.make<TwoTexels>();
+    auto& source = textures.make<testing::PatternTexture>(
+        2, 1, [](int x, int) { return x == 0 ? rgba(255, 0, 0) : rgba(0, 255, 0); });
     for (int unit : {0, 1}) {
         SCOPED_TRACE(unit);
         FixedMesh* mesh = nullptr;

@@ -159,6 +159,33 @@ inline std::vector<MeshVertex> quadVertices(float cx, float cy, float half, floa
     return out;
 }
 
+// A render result with fixed texels (row 0 at the bottom), nearest
+// filtered, for SetTexture.
+class PatternTexture : public RenderOperator {
+  public:
+    PatternTexture(int w, int h, const std::function<uint32_t(int, int)>& texelAt) {
+        width = w;
+        height = h;
+        std::vector<uint32_t> texels(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                texels[size_t(y) * w + x] = texelAt(x, y);
+        glGenTextures(1, &name_);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        clearDirty();
+    }
+    ~PatternTexture() override { glDeleteTextures(1, &name_); }
+    uint32_t getTexture() override { return name_; }
+    Vector2Int getSize() override { return {width, height}; }
+
+  private:
+    GLuint name_ = 0;
+};
+
 // A scene node for tests: draws its inputs like a container and calls
 // `look` with the context before drawing them, in every pass.
 // With `transform` set it multiplies the modelview around its inputs,
