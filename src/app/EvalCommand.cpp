@@ -11,7 +11,6 @@
 #include "app/EvalFamilies.h"
 #include "app/EvalRender.h"
 #include "app/SceneInput.h"
-#include "app/StopSignal.h"
 #include "core/EvalRequest.h"
 #include "core/DemoContext.h"
 #include "Operators/Render/FboTarget.h"
@@ -31,7 +30,11 @@ const char* kEvalUsage =
     "gives, or for a data.bin the name decompile derives, such as cube1)\n"
     "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
     "value a line, splines sampled N times from A to B as 'x y z' lines; bitmaps are\n"
-    "written to --out as RGBA PNG, and so are render results (drawn headless).\n";
+    "written to --out as RGBA PNG, and so are render results (drawn headless).\n"
+    "Meshes print 'points P lines L triangles T quads Q', then one line per vertex:\n"
+    "px py pz tx ty tz bx by bz nx ny nz r g b a u0 v0 u1 v1 (colour bytes 0..255);\n"
+    "with --out PATH.obj they are written as Wavefront OBJ instead (positions, normals,\n"
+    "uv0; points as p, lines as l, triangles and quads as f).\n";
 
 struct EvalArgs {
     std::string file;
@@ -140,9 +143,6 @@ int printOutput(Operator& op, int32_t item, const EvalRequest& request, const st
 } // namespace
 
 int runEvalCommand(const std::vector<std::string>& args) {
-    // Before SDL starts, which would turn Ctrl-C and SIGTERM into a quit
-    // event that nothing here reads.
-    installStopSignals(StopMode::ExitAtOnce);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage(stdout);
         return kExitOk;

@@ -4,6 +4,7 @@
 
 #include "Operators/Array/ArrayEval.h"
 #include "Operators/Bitmap/BitmapEval.h"
+#include "Operators/Mesh/MeshEval.h"
 #include "Operators/Spline/SplineEval.h"
 #include "app/EvalRender.h"
 #include "core/ValueOperators.h"
@@ -34,6 +35,7 @@ const std::vector<FamilyEval>& familyEvals() {
         {Family::Array, "array", evalArray},
         {Family::Spline, "spline", evalSpline},
         {Family::Bitmap, "bitmap", evalBitmap},
+        {Family::Mesh, "mesh", evalMesh},
         {Family::Render, "render", evalRender, true},
     };
     return rows;

@@ -26,9 +26,14 @@ const char* kCompileUsage =
     "the scene's folder. --update-reference rewrites the operator reference of DOC.md\n"
     "from the operator type table.\n";
 
-const char* kDecompileUsage = "usage: lantern decompile data.bin [-o SCENE.yaml]\n"
-                              "Writes a data.bin (or the data.bin in a folder) as scene text, to stdout or\n"
-                              "to -o. Compiling the text gives the same file back.\n";
+const char* kDecompileUsage =
+    "usage: lantern decompile data.bin [-o SCENE.yaml [--assets DIR]]\n"
+    "Writes a data.bin (or the data.bin in a folder) as scene text, to stdout or\n"
+    "to -o. Compiling the text gives the same file back.\n"
+    "--assets DIR writes each embedded mesh that OBJ carries exactly (positions,\n"
+    "normals, uvs, faces of 3 or 4 corners, white, no tangents) as DIR/NAME.obj and\n"
+    "names the file in the text; DIR must lie inside the folder of SCENE.yaml, where\n"
+    "compile reads it from. Other meshes stay inline.\n";
 
 void printError(const std::string& message) {
     std::fprintf(stderr, "lantern: %s\n", message.c_str());
@@ -36,23 +41,41 @@ void printError(const std::string& message) {
 
 struct Paths {
     std::string input, output;
+    std::string assets; // decompile only
     bool help = false;
 };
 
-// One input and an optional -o; false for anything else.
-bool parsePaths(const std::vector<std::string>& args, Paths& out) {
+// One input and an optional -o (and --assets where allowed); false for
+// anything else.
+bool parsePaths(const std::vector<std::string>& args, Paths& out, bool assetsAllowed = false) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
             out.help = true;
         } else if (args[i] == "-o" && i + 1 < args.size() && out.output.empty()) {
             out.output = args[++i];
+        } else if (assetsAllowed && args[i] == "--assets" && i + 1 < args.size() && out.assets.empty() &&
+                   !args[i + 1].empty()) {
+            out.assets = args[++i];
         } else if (!args[i].starts_with("-") && out.input.empty()) {
             out.input = args[i];
         } else {
             return false;
         }
     }
-    return out.help || !out.input.empty();
+    return out.help || (!out.input.empty() && (out.assets.empty() || !out.output.empty()));
+}
+
+// The asset folder as the scene text names it: relative to the text's
+// folder, inside it. Empty when it lies outside.
+std::string assetFolderInText(const std::string& textPath, const std::string& assets) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(fs::path(textPath), ec).parent_path(), ec);
+    const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(assets), ec), ec);
+    if (ec) return "";
+    const fs::path relative = folder.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..") return "";
+    return relative.generic_string();
 }
 
 bool writeFile(const std::string& path, const void* data, size_t size) {
@@ -110,7 +133,7 @@ int runCompileCommand(const std::vector<std::string>& args) {
 
 int runDecompileCommand(const std::vector<std::string>& args) {
     Paths paths;
-    if (!parsePaths(args, paths)) {
+    if (!parsePaths(args, paths, true)) {
         std::fputs(kDecompileUsage, stderr);
         return kUsage;
     }
@@ -126,6 +149,21 @@ int runDecompileCommand(const std::vector<std::string>& args) {
         if (!in) throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "cannot open the file");
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad()) throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "cannot read the file");
+        if (!paths.assets.empty()) {
+            const std::string folder = assetFolderInText(paths.output, paths.assets);
+            if (folder.empty()) {
+                printError(paths.assets + ": the asset folder must lie inside the folder of " + paths.output +
+                           ", where compile reads it from");
+                return kUsage;
+            }
+            DecompiledScene scene = decompileDataBinWithMeshFiles(bytes, folder, path);
+            const std::filesystem::path base = std::filesystem::path(paths.output).parent_path();
+            std::error_code ec;
+            if (!scene.files.empty()) std::filesystem::create_directories(base / folder, ec);
+            for (const auto& [name, contents] : scene.files)
+                if (!writeFile((base / name).string(), contents.data(), contents.size())) return kBadInput;
+            return writeFile(paths.output, scene.text.data(), scene.text.size()) ? kOk : kBadInput;
+        }
         std::string text = decompileDataBin(bytes, path);
         if (paths.output.empty()) {
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -5,11 +5,13 @@
 
 #include "authoring/SceneDecompiler.h"
 
+#include <filesystem>
 #include <set>
 
 #include <yaml-cpp/yaml.h>
 
 #include "authoring/AuthoringError.h"
+#include "authoring/ObjMesh.h"
 #include "authoring/TextEncoding.h"
 #include "authoring/TypeFacts.h"
 #include "authoring/Vocabulary.h"
@@ -57,10 +59,15 @@ bool isConstantCurve(const CurveRecord& c) {
 class Decompiler {
   public:
     // The scene as parseScene returns it, and the length of its bytes.
-    Decompiler(const SceneFile& scene, size_t inflatedSize, const std::string& sourceName)
-        : scene_(scene), inflatedSize_(inflatedSize), source_(sourceName) {
+    // meshFolder: where meshes OBJ can carry go as files; empty: inline.
+    Decompiler(const SceneFile& scene, size_t inflatedSize, const std::string& sourceName,
+               const std::string& meshFolder = "")
+        : scene_(scene), inflatedSize_(inflatedSize), source_(sourceName), meshFolder_(meshFolder) {
         names_ = deriveNames(scene);
     }
+
+    // The mesh files written by run().
+    const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
 
     std::string run() {
         if (scene_.loading) markReferenced(*scene_.loading, loadingNeeded_, names_.loading.size(), "loading");
@@ -347,7 +354,7 @@ class Decompiler {
             out_ << YAML::Key << "png" << YAML::Value << YAML::BeginMap << YAML::Key << "base64"
                  << YAML::Value << YAML::Literal << encodeBase64Lines(op.png.data(), op.png.size())
                  << YAML::EndMap;
-        if (type.special == SpecialRecord::Mesh && op.mesh) emitMesh(*op.mesh);
+        if (type.special == SpecialRecord::Mesh && op.mesh) emitMesh(*op.mesh, names[id - 1]);
         if (op.children.empty() && op.emptyChildCount != 0)
             out_ << YAML::Key << "emptyChildCount" << YAML::Value << op.emptyChildCount;
         if (flatten) {
@@ -375,7 +382,17 @@ class Decompiler {
         out_ << YAML::EndSeq;
     }
 
-    void emitMesh(const MeshRecord& m) {
+    void emitMesh(const MeshRecord& m, const std::string& name) {
+        if (!meshFolder_.empty()) {
+            if (auto obj = objThatReadsBack(m, "mesh " + name + " of " + source_)) {
+                const std::string path = (std::filesystem::path(meshFolder_) / (name + ".obj"))
+                                             .lexically_normal()
+                                             .generic_string();
+                files_.emplace_back(path, std::move(*obj));
+                out_ << YAML::Key << "mesh" << YAML::Value << path;
+                return;
+            }
+        }
         out_ << YAML::Key << "mesh" << YAML::Value << YAML::BeginMap;
         emitVectors("positions", m.positions);
         emitVectors("normals", m.normals);
@@ -492,6 +509,8 @@ class Decompiler {
     const SceneFile& scene_;
     size_t inflatedSize_;
     std::string source_;
+    std::string meshFolder_;
+    std::vector<std::pair<std::string, std::string>> files_;
     DerivedNames names_;
     std::set<int32_t> loadingNeeded_, mainNeeded_;
     int32_t nextId_ = 0;
@@ -525,6 +544,17 @@ std::string decompileDataBin(std::span<const uint8_t> compressed, const std::str
     InflatedBytes bytes = inflateSceneBytes(compressed);
     SceneFile scene = parseScene(bytes.span());
     return Decompiler(scene, bytes.size(), sourceName).run();
+}
+
+DecompiledScene decompileDataBinWithMeshFiles(std::span<const uint8_t> compressed,
+                                              const std::string& meshFolder, const std::string& sourceName) {
+    std::vector<uint8_t> bytes = inflateScene(compressed);
+    SceneFile scene = parseScene(bytes);
+    Decompiler decompiler(scene, bytes.size(), sourceName, meshFolder);
+    DecompiledScene out;
+    out.text = decompiler.run();
+    out.files = decompiler.files();
+    return out;
 }
 
 } // namespace lantern

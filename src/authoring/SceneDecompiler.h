@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenefile/SceneFormat.h"
@@ -28,5 +29,21 @@ std::string decompileScene(const SceneFile& scene, const std::string& sourceName
 // Inflates and reads a data.bin, then decompiles it. Throws FormatError
 // for a damaged file and AuthoringError as above.
 std::string decompileDataBin(std::span<const uint8_t> compressed, const std::string& sourceName = "data.bin");
+
+// Scene text with some embedded meshes as OBJ files beside it.
+struct DecompiledScene {
+    std::string text;
+    // Path relative to the text's folder, and the file's contents.
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+// As decompileDataBin, and every embedded mesh that OBJ carries exactly
+// (positions, normals, uvs, faces of 3 or 4 corners, the one white colour,
+// no tangents: see objThatReadsBack) becomes the file meshFolder/NAME.obj,
+// NAME the operator's derived name, named by the text; other meshes stay
+// inline. Compiling the text next to those files gives the same bytes.
+DecompiledScene decompileDataBinWithMeshFiles(std::span<const uint8_t> compressed,
+                                              const std::string& meshFolder,
+                                              const std::string& sourceName = "data.bin");
 
 } // namespace lantern

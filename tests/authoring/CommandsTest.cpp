@@ -96,3 +96,45 @@ TEST_F(Commands, UsageMistakesExitWithTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: lantern compile", 0), 0u);
 }
+
+// decompile --assets: meshes OBJ carries exactly become files beside the
+// text, the rest stay inline, and compiling gives the same bytes back.
+TEST_F(Commands, DecompileWritesMeshesAsObjFilesThatCompileBack) {
+    fs::copy_file(fs::path(__FILE__).parent_path() / "data/obj-corpus/valid/spider.obj", at("spider.obj"));
+    std::ofstream(at("meshes.yaml"))
+        << "operators:\n"
+           "  - {type: ExternalMesh, mesh: spider.obj}\n"
+           "  - type: ExternalMesh\n"
+           "    mesh:\n"
+           "      positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]]\n"
+           "      normals: [[0, 0, 1]]\n"
+           "      tangents: [[1, 0, 0]]\n"
+           "      colors: ['#ffffffff']\n"
+           "      corners: [{position: 0, tangent: 0}, {position: 1}, {position: 2}]\n"
+           "      faces: [[0, 1, 2]]\n";
+    ASSERT_EQ(run(runCompileCommand, {at("meshes.yaml"), "-o", at("data.bin")}).status, 0);
+
+    fs::create_directories(at("back"));
+    Result r =
+        run(runDecompileCommand, {at("data.bin"), "-o", at("back/scene.yaml"), "--assets", at("back/obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readText(at("back/scene.yaml"));
+    EXPECT_NE(text.find("mesh: obj/externalMesh1.obj"), std::string::npos) << text;
+    EXPECT_NE(text.find("tangents:"), std::string::npos) << "a mesh with tangents stays inline:\n" << text;
+    EXPECT_FALSE(fs::exists(at("back/obj/externalMesh2.obj")));
+    const std::string obj = readText(at("back/obj/externalMesh1.obj"));
+    size_t faces = 0;
+    for (size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
+    EXPECT_EQ(faces, 1368u) << "one f line per triangle";
+
+    ASSERT_EQ(run(runCompileCommand, {at("back/scene.yaml"), "-o", at("again.bin")}).status, 0);
+    EXPECT_EQ(readText(at("again.bin")), readText(at("data.bin")));
+
+    // The asset folder must be inside the text's folder, and needs -o.
+    Result outside =
+        run(runDecompileCommand, {at("data.bin"), "-o", at("back/scene.yaml"), "--assets", at("elsewhere")});
+    EXPECT_EQ(outside.status, 2);
+    EXPECT_NE(outside.err.find("must lie inside the folder of"), std::string::npos) << outside.err;
+    EXPECT_EQ(run(runDecompileCommand, {at("data.bin"), "--assets", at("obj")}).status, 2);
+    EXPECT_EQ(run(runCompileCommand, {at("meshes.yaml"), "--assets", at("obj")}).status, 2);
+}
