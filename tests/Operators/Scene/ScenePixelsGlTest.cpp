@@ -82,7 +82,7 @@ TEST_F(ScenePixels, AnEmissivePlaneLandsWhereTheCameraProjectsIt) {
     // Points a little inside each corner are the plane's colour, points a
     // little outside are the clear colour.
     const Rgba colour{200, 100, 50, 255}, clear{0, 0, 0, 255};
-    int inside = 0;
+    int outside = 0;
     for (Vector3 corner : {Vector3{-1.5f, -1.5f, 0}, Vector3{1.5f, -1.5f, 0}, Vector3{1.5f, 1.5f, 0},
                            Vector3{-1.5f, 1.5f, 0}}) {
         SCOPED_TRACE(::testing::Message() << corner.x << ", " << corner.y);
@@ -90,10 +90,12 @@ TEST_F(ScenePixels, AnEmissivePlaneLandsWhereTheCameraProjectsIt) {
         auto [ox, oy] = project(vp, corner * 1.2f, W, H);
         ASSERT_TRUE(ix >= 0 && ix < W && iy >= 0 && iy < H);
         EXPECT_EQ(pixelOf(picture, ix, iy), colour);
-        if (ox >= 0 && ox < W && oy >= 0 && oy < H) EXPECT_EQ(pixelOf(picture, ox, oy), clear);
-        ++inside;
+        if (ox >= 0 && ox < W && oy >= 0 && oy < H) {
+            EXPECT_EQ(pixelOf(picture, ox, oy), clear);
+            ++outside;
+        }
     }
-    EXPECT_EQ(inside, 4);
+    EXPECT_GE(outside, 2) << "the view shows the clear colour around the plane";
 }
 
 TEST_F(ScenePixels, FogMixesTowardsItsColourByDistance) {
