@@ -33,6 +33,9 @@ DisplaySettings renderSettings(int32_t width, int32_t height) {
     return settings;
 }
 
+// The loading screen is drawn at most 30 times a second.
+constexpr double kLoadingFrameInterval = 1.0 / 30;
+
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -100,6 +103,7 @@ bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error
         load.phases = &loadTimes_.phases;
         // The loading screen is drawn as the player draws it (into the
         // hidden window), so the load time is the one a viewer waits.
+        load.progressInterval = kLoadingFrameInterval;
         load.progress = [this](float p, Operator* loadingRoot) {
             drawProgressFrame(p, loadingRoot, width_, height_);
             glFinish();

@@ -63,6 +63,12 @@ private:
         float p = progressFraction();
         lastFraction_ = p;
         if (!options_.progress) return;
+        if (options_.progressInterval > 0) {
+            const double now = steadySeconds();
+            if (drawnProgress_ && !finished_ && now - lastProgressDrawn_ < options_.progressInterval) return;
+            drawnProgress_ = true;
+            lastProgressDrawn_ = now;
+        }
         if (demo_.loadingRoot) {
             // The loading screen's graph sees the progress as its time.
             for (FloatOperator* receiver : loadingGlobalReceivers_) receiver->setValue(p);
@@ -355,6 +361,8 @@ private:
     bool started_ = false, finished_ = false, precomputing_ = false;
     int32_t precomputeIndex_ = 0;
     float lastFraction_ = 0;
+    bool drawnProgress_ = false;
+    double lastProgressDrawn_ = 0;
 };
 
 } // namespace

@@ -44,6 +44,11 @@ struct LoadOptions {
     bool precompute = true; // update every root after loading
     size_t inflateLimit = defaultInflateLimit(); // guard against zlib bombs
     LoadPhaseTimes* phases = nullptr; // filled when given
+    // Progress frames closer than this to the last one drawn are skipped
+    // (the first and the last are always drawn): a loading screen at 30
+    // frames a second looks the same as one drawn for every step, and
+    // costs less than the loading it shows. 0 draws every step.
+    double progressInterval = 0;
 };
 
 // A loaded demo: owns every operator created from the file.

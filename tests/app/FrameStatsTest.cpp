@@ -1,11 +1,16 @@
 // The frame-time figures of --stats: median, nearest-rank percentile and
-// maximum, the lines printed, and the option on both commands.
+// maximum, the lines printed, and the option on both commands; the load
+// phases and the pacing of loading frames.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/FrameStats.h"
 #include "app/PlayCommand.h"
 #include "app/RenderArguments.h"
+#include "app/SceneInput.h"
 
 namespace lantern {
 namespace {
@@ -86,6 +91,52 @@ TEST(FrameStats, OptionOnPlayAndRender) {
     RenderOptions render;
     ASSERT_TRUE(parseRenderArguments({"demo", "--out", "x.mp4", "--stats"}, render, help, error)) << error;
     EXPECT_TRUE(render.stats);
+}
+
+} // namespace
+} // namespace lantern
+
+namespace lantern {
+namespace {
+
+// A scene of many roots, so the loader has many progress steps.
+std::string manyRootsScene(const std::filesystem::path& dir) {
+    std::ofstream out(dir / "roots.yaml");
+    out << "operators:\n";
+    for (int i = 0; i < 40; ++i)
+        out << "  - {type: FloatOperator, value: " << i << "}\n";
+    return (dir / "roots.yaml").string();
+}
+
+TEST(LoadPhases, MeasuredAndProgressFramesPaced) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lantern-load-phases";
+    std::filesystem::create_directories(dir);
+    SceneInput input = readSceneInput(manyRootsScene(dir));
+
+    struct Case {
+        double interval;
+        bool everyStep;
+    } cases[] = {{0, true}, {1e9, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        LoadPhaseTimes phases;
+        std::vector<float> drawn;
+        LoadOptions options;
+        options.phases = &phases;
+        options.progressInterval = c.interval;
+        options.progress = [&](float p, Operator*) { drawn.push_back(p); };
+        loadDemo(input.compressed, options);
+        EXPECT_EQ(phases.progressFrameCount, int32_t(drawn.size()));
+        EXPECT_GE(phases.build, 0);
+        EXPECT_GE(phases.precompute, 0);
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn.back(), 1.0f); // the last frame is always drawn
+        if (c.everyStep)
+            EXPECT_GT(drawn.size(), 40u); // one step per root at least
+        else
+            EXPECT_EQ(drawn.size(), 2u); // the first and the last
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
