@@ -212,6 +212,9 @@ bool Player::load() {
     LoadOptions load;
     load.settings = settings_;
     load.phases = &loadTimes_.phases;
+    // The loading screen at 30 frames a second: each frame is presented,
+    // and drawing one per loading step would cost more than the steps.
+    load.progressInterval = 1.0 / 30;
     load.progress = [this](float p, Operator* loadingRoot) {
         window_.pumpMessages();
         if (window_.quitRequested()) throw QuitDuringLoading{};
