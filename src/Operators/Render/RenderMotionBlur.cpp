@@ -58,6 +58,11 @@ void RenderMotionBlur::renderEffect() {
     if (!scene) return;
     const Vector2Int size = scene->getSize();
     FboTarget* own = targetOfSize(size);
+    // The scene's images first: a scene drawn on demand stores its camera
+    // now, and the depth must be unprojected with the camera it was drawn
+    // with, not with the one of the frame before.
+    const GLuint color = scene->getTexture();
+    const GLuint depth = scene->getDepthTexture();
     const Operator* camera = demoContext().currentCamera();
     if (!camera) return; // the target keeps what it holds
     const Matrix4 worldFromProjection = demoContext().getCameraMatrices(camera).inverse;
@@ -66,8 +71,7 @@ void RenderMotionBlur::renderEffect() {
 
     EffectPass pass;
     pass.program = vendorProgramFor(kFragmentShader);
-    pass.textures = {{scene->getTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR},
-                     {scene->getDepthTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR}};
+    pass.textures = {{color, GL_CLAMP_TO_EDGE, GL_LINEAR}, {depth, GL_CLAMP_TO_EDGE, GL_LINEAR}};
     pass.target = own;
     pass.clearMask = GL_COLOR_BUFFER_BIT;
     pass.clearColor = {{0, 0, 0, 0}};

@@ -280,6 +280,61 @@ TEST_F(BlurEffects, MotionBlurFollowsTheCameraAndDrawsNothingWithoutOne) {
     EXPECT_EQ(maxDifference(unmoved[0], unmoved[1]), 0);
 }
 
+// A scene drawn on demand: its camera stores the next pose when its image
+// is first asked for in a frame, as a scene behind a RenderMerge does.
+class SceneOnDemand : public RenderOperator {
+  public:
+    SceneOnDemand(RenderTarget& drawn, const Operator& camera) : drawn_(drawn), camera_(camera) {}
+    void nextFrame(const CameraPair& pose) {
+        pose_ = pose;
+        drawnThisFrame_ = false;
+    }
+    uint32_t getTexture() override {
+        if (!drawnThisFrame_)
+            demoContext().storeCameraMatrices(&camera_, pose_.viewProjection, pose_.inverse);
+        drawnThisFrame_ = true;
+        return drawn_.getTexture();
+    }
+    uint32_t getDepthTexture() override { return drawn_.getDepthTexture(); }
+    Vector2Int getSize() override { return drawn_.getSize(); }
+
+  private:
+    RenderTarget& drawn_;
+    const Operator& camera_;
+    CameraPair pose_;
+    bool drawnThisFrame_ = false;
+};
+
+TEST_F(BlurEffects, MotionBlurUsesTheCameraOfASceneDrawnOnDemand) {
+    constexpr int W = 32;
+    FixedTexture stripes(W, W, [](int x, int) {
+        return (x / 2) % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+    });
+    RenderTarget drawn;
+    drawScene(drawn, W, W, stripes, storedDepth(20), storedDepth(20));
+    const std::vector<Rgba> input = texels(GL_TEXTURE_2D, drawn.getTexture());
+    FloatOperator camera;
+    SceneOnDemand scene(drawn, camera);
+    RenderMotionBlur blur;
+    blur.addInput(&scene);
+    blur.strength.setValue(1);
+    blur.maximalLength.setValue(1.5f / W);
+
+    // Frame 1 is the camera's first: compared with the identity, smeared.
+    scene.nextFrame(cameraAt(0));
+    blur.update();
+    ASSERT_NE(blur.getTexture(), 0u);
+    EXPECT_GT(maxDifference(texels(GL_TEXTURE_2D, blur.getTexture()), input), 60);
+    // Frame 2, unmoved: this frame's pose against the last one, so sharp.
+    scene.nextFrame(cameraAt(0));
+    blur.update();
+    EXPECT_LE(maxDifference(texels(GL_TEXTURE_2D, blur.getTexture()), input), 1);
+    // Frame 3, moved.
+    scene.nextFrame(cameraAt(0.4f));
+    blur.update();
+    EXPECT_GT(maxDifference(texels(GL_TEXTURE_2D, blur.getTexture()), input), 60);
+}
+
 TEST_F(BlurEffects, DepthOfFieldIsSharpAtTheFocusAndBlurredFromFocusPlusRangeOn) {
     constexpr int W = 16, H = 8;
     const Rgba sharpColour{230, 30, 30, 128}, blurColour{20, 40, 220, 255};
