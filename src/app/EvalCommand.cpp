@@ -23,6 +23,7 @@ namespace {
 
 const char* kEvalUsage =
     "usage: lantern eval FILE (--item N | --name NAME) [--at T] [--out PATH] [--samples A:B:N]\n"
+    "                    [--size WxH]\n"
     "Loads FILE (a data.bin or scene text) as the player does (time 0, every root brought\n"
     "up to date once, with a hidden GL context when they draw), sets the demo time to T\n"
     "(default 0), brings\n"
@@ -30,7 +31,8 @@ const char* kEvalUsage =
     "gives, or for a data.bin the name decompile derives, such as cube1)\n"
     "up to date and prints its value: floats with %.9g, strings as they are, arrays one\n"
     "value a line, splines sampled N times from A to B as 'x y z' lines; bitmaps are\n"
-    "written to --out as RGBA PNG, and so are render results (drawn headless).\n"
+    "written to --out as RGBA PNG, and so are render results (drawn headless) and scene\n"
+    "nodes (drawn as a whole scene), at the demo's screen size or --size WxH.\n"
     "Meshes print 'points P lines L triangles T quads Q', then one line per vertex:\n"
     "px py pz tx ty tz bx by bz nx ny nz r g b a u0 v0 u1 v1 (colour bytes 0..255);\n"
     "with --out PATH.obj they are written as Wavefront OBJ instead (positions, normals,\n"
@@ -41,6 +43,7 @@ struct EvalArgs {
     int32_t item = 0;
     std::string name;
     float at = 0;
+    int32_t width = 0, height = 0; // --size; 0: the demo's screen size
     EvalRequest request;
 };
 
@@ -75,6 +78,8 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
         } else if (a == "--out" && hasValue) {
             out.request.outPath = args[++i];
         } else if (a == "--samples" && hasValue && parseSamples(args[i + 1], out.request)) {
+            ++i;
+        } else if (a == "--size" && hasValue && parseSize(args[i + 1], out.width, out.height)) {
             ++i;
         } else if (!a.starts_with("-") && out.file.empty()) {
             out.file = a;
@@ -172,6 +177,9 @@ int runEvalCommand(const std::vector<std::string>& args) {
                        std::to_string(demo->itemCount()) + " items)");
             return kExitBadInput;
         }
+        // Pictures are drawn at the screen size, which the hidden GL
+        // window takes too.
+        if (parsed->width > 0) demoContext().setResolution(parsed->width, parsed->height);
         bool usedGl = false;
         if (!settleLikeThePlayer(*demo, path, usedGl)) return kExitBadInput;
         demoContext().setTime(parsed->at);

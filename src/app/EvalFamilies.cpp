@@ -7,6 +7,7 @@
 #include "Operators/Mesh/MeshEval.h"
 #include "Operators/Spline/SplineEval.h"
 #include "app/EvalRender.h"
+#include "app/EvalScene.h"
 #include "core/ValueOperators.h"
 
 namespace lantern {
@@ -37,6 +38,7 @@ const std::vector<FamilyEval>& familyEvals() {
         {Family::Bitmap, "bitmap", evalBitmap},
         {Family::Mesh, "mesh", evalMesh},
         {Family::Render, "render", evalRender, true},
+        {Family::Scene, "scene", evalScene, true},
     };
     return rows;
 }
