@@ -18,6 +18,25 @@
 namespace lantern {
 namespace {
 
+// How long to wait for an event before calling it lost. Waits end as soon
+// as the event arrives, so the limit only matters on a loaded machine (or
+// under sanitizers), where two seconds were not always enough.
+constexpr double kEventLimit = 30.0;
+
+// Counts the mouse-button releases SDL has taken from the window system.
+int buttonReleases = 0;
+int countReleases(void*, SDL_Event* event) {
+    if (event->type == SDL_MOUSEBUTTONUP) ++buttonReleases;
+    return 0;
+}
+
+// Whether SDL has seen the pointer arrive at (x, y) inside the window.
+bool pointerIsAt(SDL_Window* window, int x, int y) {
+    int px = -1, py = -1;
+    SDL_GetMouseState(&px, &py);
+    return SDL_GetMouseFocus() == window && px == x && py == y;
+}
+
 class PlayerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +61,7 @@ protected:
         ASSERT_TRUE(window.create(s, {{4, 2}, false, true})) << window.error;
         window.pumpMessages();
         input->pointAt(window.handle(), w / 2, h / 2);
-        pumpUntil([] { return false; }, 0.1);
+        ASSERT_TRUE(pumpUntil([&] { return pointerIsAt(window.handle(), w / 2, h / 2); }, kEventLimit));
     }
 
     // Pumps until the condition holds or the time is up.
@@ -77,7 +96,8 @@ TEST_F(PlayerWindow, ClientAreaIsTheChosenSize) {
 TEST_F(PlayerWindow, ArrowsAccumulateSeeksAndEscapeQuits) {
     open(320, 240);
     for (int i = 0; i < 3; ++i) input->tap(XK_Right);
-    ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 3; }, 2.0)) << window.pendingSeekSeconds();
+    ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 3; }, kEventLimit))
+        << window.pendingSeekSeconds();
     EXPECT_EQ(window.takeSeekSeconds(), 3);
     EXPECT_EQ(window.takeSeekSeconds(), 0); // consumed once
 
@@ -85,13 +105,13 @@ TEST_F(PlayerWindow, ArrowsAccumulateSeeksAndEscapeQuits) {
     input->tap(XK_Left);
     input->tap(XK_Right);
     input->tap(XK_Left);
-    ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == -1; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == -1; }, kEventLimit));
     input->tap(XK_Right);
-    ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 0; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 0; }, kEventLimit));
     EXPECT_FALSE(window.quitRequested());
 
     input->tap(XK_Escape);
-    EXPECT_TRUE(pumpUntil([&] { return window.quitRequested(); }, 2.0));
+    EXPECT_TRUE(pumpUntil([&] { return window.quitRequested(); }, kEventLimit));
 }
 
 double now() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
@@ -115,10 +135,10 @@ TEST_F(PlayerWindow, TypedKeysReachKeyBinds) {
     bind(shifted, "H", 3);
 
     input->key(XK_h, true);
-    ASSERT_TRUE(pumpUntil([&] { return hold.currentValue() == 1.0f; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return hold.currentValue() == 1.0f; }, kEventLimit));
     EXPECT_EQ(shifted.currentValue(), 0.0f); // 'h' is not 'H'
     input->key(XK_h, false);
-    ASSERT_TRUE(pumpUntil([&] { return hold.currentValue() == 0.0f; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return hold.currentValue() == 0.0f; }, kEventLimit));
 
     input->key(XK_Shift_L, true);
     input->tap(XK_h);
@@ -127,13 +147,13 @@ TEST_F(PlayerWindow, TypedKeysReachKeyBinds) {
 
     // A pulse: 1 at the press, back to 0 by the timer checked while pumping.
     input->tap(XK_p);
-    ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 1.0f; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 1.0f; }, kEventLimit));
     double pressed = now();
-    ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 0.0f; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 0.0f; }, kEventLimit));
     EXPECT_GE(now() - pressed, 0.05);
 
     for (int i = 0; i < 3; ++i) input->tap(XK_t);
-    ASSERT_TRUE(pumpUntil([&] { return toggle.currentValue() == 1.0f; }, 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return toggle.currentValue() == 1.0f; }, kEventLimit));
     pumpUntil([] { return false; }, 0.1);
     EXPECT_EQ(toggle.currentValue(), 1.0f); // 1, 0, 1
 }
@@ -147,31 +167,47 @@ protected:
         input = std::make_unique<test::XInput>();
         if (!input->ok()) GTEST_SKIP() << "no XTEST";
         ASSERT_TRUE(dialog.open()) << dialog.error;
-        run(0.2);
-        input->pointAt(dialog.window(), 5, 100);
-        run(0.1);
+        SDL_AddEventWatch(countReleases, nullptr);
+        pointAt(5, 100);
     }
     void TearDown() override {
+        SDL_DelEventWatch(countReleases, nullptr);
         dialog.close();
         if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
-    // Steps the dialog for a while or until it ends.
-    SetupDialog::Outcome run(double seconds) {
+    // Steps the dialog until it ends or `done` holds, at most for `seconds`.
+    SetupDialog::Outcome run(
+        double seconds, const std::function<bool()>& done = [] { return false; }) {
         Uint64 end = SDL_GetPerformanceCounter() + Uint64(seconds * SDL_GetPerformanceFrequency());
         SetupDialog::Outcome o;
-        while ((o = dialog.step()) == SetupDialog::Outcome::Running && SDL_GetPerformanceCounter() < end)
+        while ((o = dialog.step()) == SetupDialog::Outcome::Running && !done() &&
+               SDL_GetPerformanceCounter() < end)
             SDL_Delay(5);
         return o;
+    }
+    // Steps the dialog a number of frames: the user interface acts on an
+    // event in the frames after the one that saw it.
+    void steps(int frames) {
+        for (int i = 0; i < frames && dialog.step() == SetupDialog::Outcome::Running; ++i)
+            SDL_Delay(5);
+    }
+    void pointAt(int x, int y) {
+        input->pointAt(dialog.window(), x, y);
+        run(kEventLimit, [&] { return pointerIsAt(dialog.window(), x, y); });
+        ASSERT_TRUE(pointerIsAt(dialog.window(), x, y)) << "the pointer did not arrive";
+        steps(2);
     }
     void clickOn(const std::string& control) {
         auto it = dialog.controls().find(control);
         ASSERT_NE(it, dialog.controls().end()) << control;
-        input->pointAt(dialog.window(), int(it->second.x + it->second.w / 2), int(it->second.y + it->second.h / 2));
-        run(0.1);
+        pointAt(int(it->second.x + it->second.w / 2), int(it->second.y + it->second.h / 2));
+        const int released = buttonReleases;
         input->click();
-        run(0.15);
+        run(kEventLimit, [&] { return buttonReleases > released; });
+        ASSERT_GT(buttonReleases, released) << "the click did not arrive";
+        steps(3);
     }
 
     bool started = false;
@@ -181,7 +217,7 @@ protected:
 
 TEST_F(SetupDialogX11, EnterStartsWithTheDefaults) {
     input->tap(XK_Return);
-    ASSERT_EQ(run(2.0), SetupDialog::Outcome::Start);
+    ASSERT_EQ(run(kEventLimit), SetupDialog::Outcome::Start);
     DisplaySettings s = dialog.model().result();
     EXPECT_EQ(s.samples, 2);
     EXPECT_EQ(s.quality, 2);
@@ -195,13 +231,12 @@ TEST_F(SetupDialogX11, EnterStartsWithTheDefaults) {
 
 TEST_F(SetupDialogX11, EscapeExits) {
     input->tap(XK_Escape);
-    EXPECT_EQ(run(2.0), SetupDialog::Outcome::Exit);
+    EXPECT_EQ(run(kEventLimit), SetupDialog::Outcome::Exit);
 }
 
 TEST_F(SetupDialogX11, ClicksChooseAWindowedSizeAndStart) {
     clickOn("FullScreen");
     EXPECT_FALSE(dialog.model().fullScreen);
-    run(0.1);
     ASSERT_EQ(dialog.model().resolutionLines().size(), 5u);
     clickOn("resolution:3");
     clickOn("quality:4");
