@@ -14,6 +14,8 @@
 //               driver's per-call work
 //   fixedShare  fixedMs over the effect's time: an upper bound of the share
 //               of our own CPU time
+//   clearMs     clearing a target of the same size, which every pass does
+//               before its quad
 
 #include <benchmark/benchmark.h>
 
@@ -280,6 +282,23 @@ double floorMs(Inputs& in, int w, int h, int n) {
     return total / n;
 }
 
+// Milliseconds of clearing colour and depth of a target of the given size
+// (what every pass does first), averaged over `n` finished clears.
+double clearMs(int w, int h, int n) {
+    FboTarget* t = fboTargetPool().acquire(nullptr, w, h, false, false);
+    double total = 0;
+    for (int i = 0; i < n + 1; ++i) {
+        const auto start = Clock::now();
+        t->bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+        if (i > 0) total += msSince(start);
+    }
+    fboTargetPool().release(t);
+    activeTarget().rebind();
+    return total / n;
+}
+
 // Milliseconds of one update, finished, averaged over `n` after a warm-up.
 double updateMs(EffectOperator& e, int n) {
     double total = 0;
@@ -313,6 +332,7 @@ void BM_PostFx(benchmark::State& state) {
     }
     Inputs inputs(kWidth, kHeight);
     floor = floorMs(inputs, kWidth, kHeight, 20);
+    const double clear = clearMs(kWidth, kHeight, 20);
     auto effect = c.make(inputs);
     effect->update(); // programs built, targets acquired
 
@@ -326,6 +346,7 @@ void BM_PostFx(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["floorMs"] = floor;
+    state.counters["clearMs"] = clear;
     state.counters["issueMs"] = issue / n;
     state.counters["fixedMs"] = fixed;
     // The effect's own time per update, for the ratios: google benchmark

@@ -474,6 +474,33 @@ TEST_F(BlurEffects, TheBlurTargetsFollowTheInputSizeAndLeaveTheirWrapModes) {
     EXPECT_EQ(radial.getRenderTarget()->width, 8);
 }
 
+// The program names the context holds now (Mesa hands out small numbers).
+std::vector<GLuint> livePrograms() {
+    const auto isProgram = reinterpret_cast<PFNGLISPROGRAMPROC>(SDL_GL_GetProcAddress("glIsProgram"));
+    std::vector<GLuint> names;
+    for (GLuint n = 1; n < 512; ++n)
+        if (isProgram(n)) names.push_back(n);
+    return names;
+}
+
+TEST_F(BlurEffects, ProgramsAreBuiltOnceKeptAndReleasedWithTheEffect) {
+    FixedTexture image(8, 8, Rgba{1, 2, 3, 255});
+    const std::vector<GLuint> before = livePrograms();
+    std::vector<GLuint> during;
+    {
+        fxPS2Blur blur;
+        blur.addInput(&image);
+        blur.divisions.setValue(8);
+        blur.update();
+        during = livePrograms();
+        EXPECT_EQ(during.size(), before.size() + 2) << "one program per pass";
+        blur.update();
+        blur.update();
+        EXPECT_EQ(livePrograms(), during) << "kept, not built again";
+    }
+    EXPECT_EQ(livePrograms(), before) << "released with the effect";
+}
+
 TEST(VendorVariant, OnlyTheAtiTextLosesItsFirstComment) {
     const char* source = "#version 120\n//#define ATI\nvoid main() {} // done\n";
     EXPECT_EQ(vendorVariant(source, false), source);
