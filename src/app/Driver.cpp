@@ -18,6 +18,7 @@
 #include "app/GlReport.h"
 #include "app/GlStartup.h"
 #include "app/SceneInput.h"
+#include "app/SceneWatcher.h"
 #include "app/SetupDialog.h"
 #include "core/KeyBind.h"
 #include "platform/AudioStream.h"
@@ -98,6 +99,8 @@ private:
     bool load();
     int frameLoop();
     void applyAudioWindow();
+    // Between two frames: reloads a watched scene that changed.
+    void reloadIfChanged();
     static void onSampleSync(uint64_t position, void* user);
 
     const PlayOptions& options_;
@@ -114,6 +117,9 @@ private:
     std::vector<float> window_samples_;
     FrameStats frameStats_;
     LoadTimes loadTimes_;
+    std::unique_ptr<SceneWatcher> watcher_;
+    std::string scenePath_;
+    std::vector<uint8_t> lastGoodScene_;
 };
 
 int Player::run() {
@@ -230,6 +236,16 @@ bool Player::load() {
         loadTimes_.read = nowSeconds() - start;
         path = input.path;
         demo_ = loadDemo(input.compressed, load);
+        if (options_.watch) {
+            if (!input.fromText) {
+                showError(path + ": --watch needs scene text (.yaml, .yml or .json), not a data.bin");
+                window_.destroy();
+                return false;
+            }
+            scenePath_ = path;
+            lastGoodScene_ = std::move(input.compressed);
+            watcher_ = std::make_unique<SceneWatcher>(path, options_.watchByPolling);
+        }
     } catch (const std::exception& e) {
         showError(describeError(path, e));
         window_.destroy();
@@ -237,6 +253,24 @@ bool Player::load() {
     }
     audioTarget_ = dynamic_cast<ArrayOperator*>(demo_->audioTarget);
     return true;
+}
+
+void Player::reloadIfChanged() {
+    if (!watcher_ || !watcher_->changed()) return;
+    LoadOptions load;
+    load.settings = settings_;
+    ReloadOutcome outcome = reloadDemo(scenePath_, demo_, load, lastGoodScene_);
+    if (outcome.reloaded)
+        std::printf("lantern: reloaded in %.0f ms\n", outcome.milliseconds);
+    else
+        std::fprintf(stderr, "lantern: not reloaded, the previous version plays on: %s\n", outcome.message.c_str());
+    std::fflush(stdout);
+    // The new graph has its own audio target (and the old one is gone); its
+    // first window comes with the next sync.
+    audioTarget_ = demo_ ? dynamic_cast<ArrayOperator*>(demo_->audioTarget) : nullptr;
+    mailbox_.setFrames(audioTarget_ ? audioTarget_->getCount() : 0);
+    beginFrameLoop();
+    if (hooks_.onReload) hooks_.onReload(outcome.reloaded, outcome.message);
 }
 
 void Player::onSampleSync(uint64_t position, void* user) {
@@ -291,6 +325,7 @@ int Player::frameLoop() {
     while (!haveMusic_ || stream_.isActive()) {
         window_.pumpMessages();
         if (window_.quitRequested()) break;
+        reloadIfChanged();
         applyAudioWindow();
 
         double clock = nowSeconds() - start;

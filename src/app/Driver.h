@@ -36,6 +36,11 @@ struct PlayOptions {
     bool headless = false;
     // Prints the frame-time figures and the loading phases at the end.
     bool stats = false;
+    // Scene text only: reload the scene when its text or a file it names
+    // changes, keeping the music and the demo time; a text that does not
+    // compile leaves the running version playing.
+    bool watch = false;
+    bool watchByPolling = false; // compare file times instead of inotify (tests)
 };
 
 // Lets tests and tools watch a running player.
@@ -44,6 +49,9 @@ struct PlayerHooks {
     std::function<bool(float t)> onFrame;
     // After a sample window reached the audio target (main thread).
     std::function<void(ArrayOperator& target, uint64_t position)> onAudioWindow;
+    // After a watched scene was reloaded (true) or failed to compile or
+    // load (false, with the message printed).
+    std::function<void(bool reloaded, const std::string& message)> onReload;
 };
 
 // Runs the player; returns the exit status (0 also when the viewer quits

@@ -17,7 +17,7 @@ namespace {
 const char* kPlayUsage =
     "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
     "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
-    "                    [--samples 0|2|4] [--start S] [--stats]\n"
+    "                    [--samples 0|2|4] [--start S] [--stats] [--watch]\n"
     "\n"
     "Plays a demo in a window, in step with its soundtrack.\n"
     "\n"
@@ -35,6 +35,11 @@ const char* kPlayUsage =
     "  --start S     start S seconds into the music\n"
     "  --stats       at the end, print the number of frames, the frame time's\n"
     "                median, 95th percentile and maximum, and the load time\n"
+    "  --watch       scene text only: when the text or a file it names (PNG, OBJ,\n"
+    "                text) changes, compile it again and swap it in at the next\n"
+    "                frame, keeping the music and the time; prints 'reloaded in N ms',\n"
+    "                or the compiler's error (file:line:column) while the previous\n"
+    "                version plays on\n"
     "\n"
     "Keys: Escape quits, Right and Left move the music by one second.\n";
 
@@ -86,6 +91,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
             options.noMusic = true;
         } else if (a == "--stats") {
             options.stats = true;
+        } else if (a == "--watch") {
+            options.watch = true;
         } else if (a == "--no-dialog") {
         } else if (a == "--size") {
             if (!value(v)) return false;
