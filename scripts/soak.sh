@@ -36,7 +36,8 @@ for ((s = 1; s <= seconds; ++s)); do
     echo "soak: the render ended after $((s - 1)) s" >&2
     break
   fi
-  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  if [ -z "$rss" ]; then break; fi # the process is ending
   # The counts file is replaced twice a second; a read that misses it
   # keeps the previous counts.
   gl=$(cat "$work/gl" 2>/dev/null || true)
@@ -51,6 +52,10 @@ status=0
 wait "$pid" || status=$?
 tail -n 2 "$work/err" | tr '\r' '\n' | tail -n 1
 echo "soak: lantern exited with status $status"
+if [ "$status" -ne 0 ] && [ "$status" -ne 130 ]; then
+  echo "soak: the render failed: $(grep -v '^frame' "$work/err" | tail -n 1)" >&2
+  exit 1
+fi
 
 printf '%s\n' "${samples[@]}" | awk -v warmup="$warmup" '
   $1 == warmup { for (i = 2; i <= 8; ++i) base[i] = $i }
