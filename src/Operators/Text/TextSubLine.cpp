@@ -50,16 +50,22 @@ class CountingIterator {
     }
     CountingIterator& operator+=(difference_type n) { return (spend(), p_ += n, *this); }
     CountingIterator& operator-=(difference_type n) { return (spend(), p_ -= n, *this); }
-    friend CountingIterator operator+(CountingIterator it, difference_type n) { return it += n; }
-    friend CountingIterator operator+(difference_type n, CountingIterator it) { return it += n; }
-    friend CountingIterator operator-(CountingIterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const CountingIterator& a, const CountingIterator& b) {
+    [[maybe_unused]] friend CountingIterator operator+(CountingIterator it, difference_type n) {
+        return it += n;
+    }
+    [[maybe_unused]] friend CountingIterator operator+(difference_type n, CountingIterator it) {
+        return it += n;
+    }
+    [[maybe_unused]] friend CountingIterator operator-(CountingIterator it, difference_type n) {
+        return it -= n;
+    }
+    [[maybe_unused]] friend difference_type operator-(const CountingIterator& a, const CountingIterator& b) {
         return a.p_ - b.p_;
     }
-    friend bool operator==(const CountingIterator& a, const CountingIterator& b) {
+    [[maybe_unused]] friend bool operator==(const CountingIterator& a, const CountingIterator& b) {
         return (a.spend(), a.p_ == b.p_);
     }
-    friend auto operator<=>(const CountingIterator& a, const CountingIterator& b) {
+    [[maybe_unused]] friend auto operator<=>(const CountingIterator& a, const CountingIterator& b) {
         return (a.spend(), a.p_ <=> b.p_);
     }
 
