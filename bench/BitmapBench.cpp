@@ -35,7 +35,7 @@ using namespace lantern;
 namespace {
 
 class Source : public BitmapOperator {
-public:
+  public:
     Source(int32_t side, uint32_t seed) : BitmapOperator(side, side) {
         uint32_t s = seed;
         for (size_t i = 0; i < bitmap_.pixelCount(); ++i) {
@@ -46,12 +46,13 @@ public:
     }
     void resize() override {}
 
-protected:
+  protected:
     void compute() override {}
 };
 
 void putInt(std::vector<uint8_t>& out, int32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 
 // Reads the size fields of Canvas, CanvasSize and ImageSize, then constant parameters.
@@ -80,7 +81,7 @@ template <typename Setup> void runOperator(benchmark::State& state, Setup setup)
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
 
-#define BITMAP_BENCH(name) \
+#define BITMAP_BENCH(name)                                                                                   \
     BENCHMARK(name)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
 
 void BM_Canvas(benchmark::State& state) {
@@ -147,8 +148,12 @@ void perlin(benchmark::State& state, bool tiled) {
         return op;
     });
 }
-void BM_PerlinNoise8(benchmark::State& state) { perlin(state, false); }
-void BM_PerlinNoise8Tiled(benchmark::State& state) { perlin(state, true); }
+void BM_PerlinNoise8(benchmark::State& state) {
+    perlin(state, false);
+}
+void BM_PerlinNoise8Tiled(benchmark::State& state) {
+    perlin(state, true);
+}
 BITMAP_BENCH(BM_PerlinNoise8);
 BITMAP_BENCH(BM_PerlinNoise8Tiled);
 
@@ -192,11 +197,21 @@ void blur(benchmark::State& state, int32_t shape, int32_t radius, int32_t direct
         return op;
     });
 }
-void BM_BlurBox16(benchmark::State& state) { blur(state, 0, 16, 2, false); }
-void BM_BlurBox16Wrap(benchmark::State& state) { blur(state, 0, 16, 2, true); }
-void BM_BlurBox2(benchmark::State& state) { blur(state, 0, 2, 2, false); }
-void BM_BlurTent16(benchmark::State& state) { blur(state, 1, 16, 2, false); }
-void BM_BlurGaussian8(benchmark::State& state) { blur(state, 2, 8, 2, false); }
+void BM_BlurBox16(benchmark::State& state) {
+    blur(state, 0, 16, 2, false);
+}
+void BM_BlurBox16Wrap(benchmark::State& state) {
+    blur(state, 0, 16, 2, true);
+}
+void BM_BlurBox2(benchmark::State& state) {
+    blur(state, 0, 2, 2, false);
+}
+void BM_BlurTent16(benchmark::State& state) {
+    blur(state, 1, 16, 2, false);
+}
+void BM_BlurGaussian8(benchmark::State& state) {
+    blur(state, 2, 8, 2, false);
+}
 BITMAP_BENCH(BM_BlurBox16);
 BITMAP_BENCH(BM_BlurBox16Wrap);
 BITMAP_BENCH(BM_BlurBox2);
@@ -214,8 +229,12 @@ void displace(benchmark::State& state, int32_t mode) {
         return op;
     });
 }
-void BM_DisplaceOffsets(benchmark::State& state) { displace(state, 0); }
-void BM_DisplaceHeights(benchmark::State& state) { displace(state, 1); }
+void BM_DisplaceOffsets(benchmark::State& state) {
+    displace(state, 0);
+}
+void BM_DisplaceHeights(benchmark::State& state) {
+    displace(state, 1);
+}
 BITMAP_BENCH(BM_DisplaceOffsets);
 BITMAP_BENCH(BM_DisplaceHeights);
 

@@ -8,8 +8,8 @@
 
 #include "Operators/Math/Arithmetic.h"
 #include "Operators/Math/Comparison.h"
-#include "core/TimeOperators.h"
 #include "core/DemoContext.h"
+#include "core/TimeOperators.h"
 
 using namespace lantern;
 

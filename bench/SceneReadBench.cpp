@@ -70,7 +70,8 @@ void BM_ZlibUncompressOneShot(benchmark::State& state) {
 
 void BM_StreamingInflate(benchmark::State& state) {
     const auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(inflateSceneBytes(f.compressed).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inflateSceneBytes(f.compressed).size());
 }
 
 // Parse alone: the loader over already inflated bytes (no precompute).

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/ByteReader.h"
-#include "core/ValueOperators.h"
 #include "core/DemoContext.h"
+#include "core/ValueOperators.h"
 
 using namespace lantern;
 
@@ -22,7 +22,8 @@ struct Owner : Operator {
 };
 
 void putInt(std::vector<uint8_t>& out, int32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
 void putFloat(std::vector<uint8_t>& out, float f) {
     int32_t v;
@@ -39,7 +40,8 @@ std::vector<uint8_t> animatedRecord(int seed) {
     for (int k = 0; k < 8; ++k) {
         putFloat(out, float(k) * 10.0f);
         putFloat(out, float((seed * 7 + k * 13) % 17));
-        for (int j = 0; j < 3; ++j) putFloat(out, 0.0f);
+        for (int j = 0; j < 3; ++j)
+            putFloat(out, 0.0f);
         out.push_back(1);
         out.push_back(1);
     }

@@ -19,7 +19,8 @@ void BM_SplineCacheLookup(benchmark::State& state) {
     cache.length.setValue(60.0f);
     cache.resolution.setValue(1024);
     cache.addInput(&noise);
-    for (int i = 0; i <= 4096; ++i) cache.getPoint(3.0f + i * (60.0f / 4096));
+    for (int i = 0; i <= 4096; ++i)
+        cache.getPoint(3.0f + i * (60.0f / 4096));
     float t = 3.0f;
     for (auto _ : state) {
         benchmark::DoNotOptimize(cache.getPoint(t));

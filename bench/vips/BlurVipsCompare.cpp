@@ -18,15 +18,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 class Source : public BitmapOperator {
-public:
+  public:
     explicit Source(int32_t side) : BitmapOperator(side, side) {
         uint32_t s = 1;
-        for (size_t i = 0; i < bitmap_.pixelCount(); ++i) bitmap_.pixels()[i] = s = s * 1664525u + 1013904223u;
+        for (size_t i = 0; i < bitmap_.pixelCount(); ++i)
+            bitmap_.pixels()[i] = s = s * 1664525u + 1013904223u;
         clearDirty();
     }
     void resize() override {}
 
-protected:
+  protected:
     void compute() override {}
 };
 
@@ -51,10 +52,11 @@ int main(int argc, char** argv) {
     blur.radius.setValue(16);
     blur.amplify.setValue(16);
 
-    VipsImage* in = vips_image_new_from_memory(source.getBitmap().pixels(), size_t(side) * side * 4, side, side, 4,
-                                               VIPS_FORMAT_UCHAR);
+    VipsImage* in = vips_image_new_from_memory(source.getBitmap().pixels(), size_t(side) * side * 4, side,
+                                               side, 4, VIPS_FORMAT_UCHAR);
     VipsImage* mask = vips_image_new_matrix(33, 1);
-    for (int i = 0; i < 33; ++i) *VIPS_MATRIX(mask, i, 0) = 1.0;
+    for (int i = 0; i < 33; ++i)
+        *VIPS_MATRIX(mask, i, 0) = 1.0;
     vips_image_set_double(mask, "scale", 33.0);
     vips_image_set_double(mask, "offset", 0.0);
 
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
         blur.update();
         auto t1 = Clock::now();
         VipsImage* out = nullptr;
-        if (vips_convsep(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr)) vips_error_exit("convsep");
+        if (vips_convsep(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr))
+            vips_error_exit("convsep");
         size_t bytes = 0;
         void* pixels = vips_image_write_to_memory(out, &bytes);
         auto t2 = Clock::now();
@@ -79,8 +82,8 @@ int main(int argc, char** argv) {
     }
     const double a = medianMs(ours), b = medianMs(theirs);
     std::printf("Blur box r16 both directions 512x512: %.3f ms (median of %zu)\n", a, ours.size());
-    std::printf("vips convsep 33-tap integer box 512x512: %.3f ms (median of %zu, vips %s)\n", b, theirs.size(),
-                vips_version_string());
+    std::printf("vips convsep 33-tap integer box 512x512: %.3f ms (median of %zu, vips %s)\n", b,
+                theirs.size(), vips_version_string());
     std::printf("vips / lantern: %.2fx\n", b / a);
     g_object_unref(mask);
     g_object_unref(in);

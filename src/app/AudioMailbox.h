@@ -13,7 +13,7 @@
 namespace lantern {
 
 class AudioMailbox {
-public:
+  public:
     // Stereo frames per window, set by the frame loop from the receiver's
     // element count; 0 means no receiver (posts are not wanted).
     void setFrames(int32_t frames) { frames_.store(frames, std::memory_order_relaxed); }
@@ -28,7 +28,7 @@ public:
     // Windows posted so far, taken or not.
     uint64_t postCount() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<float> window_;
     uint64_t position_ = 0;

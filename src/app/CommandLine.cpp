@@ -33,7 +33,8 @@ const Command kCommands[] = {
 
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: lantern [--help] [--version] <command> [<args>]\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    for (const Command& c : kCommands)
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n'lantern <command> --help' describes a command.\n"
                  "info, eval, play and render also take --max-inflated MIB: the most a data.bin may\n"
@@ -78,12 +79,15 @@ bool takeInflateLimitOption(std::vector<std::string>& args) {
 
 } // namespace
 
-void printError(const std::string& message) { std::fprintf(stderr, "lantern: %s\n", message.c_str()); }
+void printError(const std::string& message) {
+    std::fprintf(stderr, "lantern: %s\n", message.c_str());
+}
 
 int runCommandLine(int argc, char** argv) {
     if (argc < 2) return runDefaultPlayer();
     const char* first = argv[1];
-    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 || std::strcmp(first, "help") == 0) {
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ||
+        std::strcmp(first, "help") == 0) {
         printUsage(stdout);
         return kExitOk;
     }

@@ -28,16 +28,11 @@ EvalResult evalValue(Operator& op, const EvalRequest& request) {
 
 const std::vector<FamilyEval>& familyEvals() {
     static const std::vector<FamilyEval> rows = {
-        {Family::Value, "value", evalValue},
-        {Family::Animation, "animation", evalValue},
-        {Family::Control, "control", evalValue},
-        {Family::Math, "math", evalValue},
-        {Family::Text, "text", evalValue},
-        {Family::Array, "array", evalArray},
-        {Family::Spline, "spline", evalSpline},
-        {Family::Bitmap, "bitmap", evalBitmap},
-        {Family::Mesh, "mesh", evalMesh},
-        {Family::Render, "render", evalRender, true},
+        {Family::Value, "value", evalValue},       {Family::Animation, "animation", evalValue},
+        {Family::Control, "control", evalValue},   {Family::Math, "math", evalValue},
+        {Family::Text, "text", evalValue},         {Family::Array, "array", evalArray},
+        {Family::Spline, "spline", evalSpline},    {Family::Bitmap, "bitmap", evalBitmap},
+        {Family::Mesh, "mesh", evalMesh},          {Family::Render, "render", evalRender, true},
         {Family::Scene, "scene", evalScene, true},
     };
     return rows;

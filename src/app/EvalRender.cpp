@@ -14,9 +14,7 @@
 
 namespace lantern {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // A hidden window of the screen size with the demo's GL ready. It lives
 // until the process ends: the operators delete their GL objects when the

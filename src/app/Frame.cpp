@@ -3,10 +3,10 @@
 #include <GL/gl.h>
 
 #include "Operators/Render/RenderOperator.h"
+#include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
-#include "core/DemoContext.h"
 
 namespace lantern {
 

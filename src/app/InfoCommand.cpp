@@ -62,7 +62,8 @@ void printSection(const char* title, const SectionRecord& section, const Census&
     std::printf("%s: %d operators, %zu connections\n", title, census.operators, section.connections.size());
     for (const auto& [family, types] : census.byFamily) {
         int total = 0;
-        for (const auto& [name, n] : types) total += n;
+        for (const auto& [name, n] : types)
+            total += n;
         std::printf("  %-10s %5d ", familyName(family), total);
         const char* sep = " ";
         for (const auto& [name, n] : types) {
@@ -75,7 +76,8 @@ void printSection(const char* title, const SectionRecord& section, const Census&
 
 void printTimeline(const SceneFile& scene, const std::vector<std::string>& names) {
     size_t clips = 0;
-    for (const auto& t : scene.tracks) clips += t.size();
+    for (const auto& t : scene.tracks)
+        clips += t.size();
     std::printf("timeline: %zu tracks, %zu clips\n", scene.tracks.size(), clips);
     for (size_t t = 0; t < scene.tracks.size(); ++t) {
         std::printf("  track %zu\n", t + 1);
@@ -90,10 +92,11 @@ void printSettings(const SceneFile& scene, const std::vector<std::string>& names
         std::printf("settings binding: none (no audio target)\n");
         return;
     }
-    static const char* kRoles[6] = {"samples", "aspect ratio", "multisample linear", "quality", "vertex textures",
-                                    "audio target"};
+    static const char* kRoles[6] = {"samples", "aspect ratio",    "multisample linear",
+                                    "quality", "vertex textures", "audio target"};
     std::printf("settings binding:\n");
-    for (int k = 0; k < 6; ++k) std::printf("  %-20s %s\n", kRoles[k], itemLabel(names, scene.settings[k]).c_str());
+    for (int k = 0; k < 6; ++k)
+        std::printf("  %-20s %s\n", kRoles[k], itemLabel(names, scene.settings[k]).c_str());
     if (scene.settings.size() > 6) std::printf("  (%zu further ids unused)\n", scene.settings.size() - 6);
 }
 
@@ -131,13 +134,15 @@ int runInfoCommand(const std::vector<std::string>& args) {
         }
 
         std::printf("%s: valid%s\n", path.c_str(), linkNote.c_str());
-        std::printf("size: %zu bytes compressed, %zu bytes inflated\n", input.compressed.size(), inflated.size());
+        std::printf("size: %zu bytes compressed, %zu bytes inflated\n", input.compressed.size(),
+                    inflated.size());
         if (scene.loading) printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
         std::printf("render target table: %zu entries\n", scene.renderTargets.size());
         printSection("main section", scene.main, main);
         if (!main.unsupported.empty()) {
             std::printf("  not yet supported by this build:");
-            for (const auto& n : main.unsupported) std::printf(" %s", n.c_str());
+            for (const auto& n : main.unsupported)
+                std::printf(" %s", n.c_str());
             std::printf("\n");
         }
         printTimeline(scene, names);

@@ -9,7 +9,6 @@
 #include "Operators/Array/ArrayOperator.h"
 #include "Operators/Array/AudioWindow.h"
 #include "Operators/Render/FboTarget.h"
-#include "scenefile/ProcessState.h"
 #include "Operators/Render/RenderReadback.h"
 #include "app/Driver.h"
 #include "app/Frame.h"
@@ -17,6 +16,7 @@
 #include "app/GlStartup.h"
 #include "app/SceneInput.h"
 #include "core/DemoContext.h"
+#include "scenefile/ProcessState.h"
 #include "scenefile/SceneLoader.h"
 
 namespace lantern {

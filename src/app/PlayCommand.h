@@ -11,7 +11,8 @@ namespace lantern {
 
 // Parses the arguments after "play". False with `error` set for a usage
 // error; `help` is set for --help.
-bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help, std::string& error);
+bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help,
+                        std::string& error);
 
 int runPlayCommand(const std::vector<std::string>& args);
 // `lantern` without arguments: the dialog, data.bin and the soundtrack

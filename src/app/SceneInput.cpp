@@ -5,11 +5,11 @@
 #include <iterator>
 #include <vector>
 
+#include "Operators/Text/TextFromFile.h"
 #include "authoring/AuthoringError.h"
 #include "authoring/SceneCompiler.h"
 #include "authoring/SceneDecompiler.h"
 #include "core/FormatError.h"
-#include "Operators/Text/TextFromFile.h"
 #include "scenefile/SceneFormat.h"
 
 namespace lantern {
@@ -18,7 +18,8 @@ SceneInput readSceneInput(const std::string& path) {
     SceneInput input;
     input.path = path;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) input.path = (std::filesystem::path(path) / "data.bin").string();
+    if (std::filesystem::is_directory(path, ec))
+        input.path = (std::filesystem::path(path) / "data.bin").string();
     // Text files named inside a scene are read from the scene's own folder.
     std::filesystem::path folder = std::filesystem::path(input.path).parent_path();
     setTextBaseDirectory(folder.empty() ? std::filesystem::path(".") : folder);

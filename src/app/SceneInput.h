@@ -10,9 +10,9 @@
 namespace lantern {
 
 struct SceneInput {
-    std::string path;               // the file actually read
-    std::vector<uint8_t> compressed; // the bytes of a data.bin
-    bool fromText = false;           // compiled from scene text
+    std::string path;                     // the file actually read
+    std::vector<uint8_t> compressed;      // the bytes of a data.bin
+    bool fromText = false;                // compiled from scene text
     std::map<std::string, int32_t> names; // scene text: main-section item ids by name
 };
 

@@ -1,10 +1,10 @@
 #include "app/SetupDialog.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
-#include <imgui.h>
+#include <SDL.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,9 @@ namespace lantern {
 namespace {
 
 // Used to measure the dialog's texts with the toolkit's current font.
-float imguiTextWidth(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
+float imguiTextWidth(const std::string& text) {
+    return ImGui::CalcTextSize(text.c_str()).x;
+}
 
 DialogMetrics imguiMetrics() {
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -45,7 +47,9 @@ std::vector<DisplayModeInfo> sdlDisplayModes() {
 
 SetupDialog::SetupDialog() = default;
 
-SetupDialog::~SetupDialog() { close(); }
+SetupDialog::~SetupDialog() {
+    close();
+}
 
 bool SetupDialog::open(int width, int height) {
     close();
@@ -62,7 +66,8 @@ bool SetupDialog::open(int width, int height) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow(kWindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+    window_ = SDL_CreateWindow(kWindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
     if (!window_) {
         error = SDL_GetError();
         close();
@@ -179,7 +184,8 @@ void SetupDialog::drawBanner() {
         if (i + 1 < count) {
             float x2 = 24.0f + (i + 1) * (width - 48.0f) / (count - 1);
             float u2 = (x2 - width * 0.5f) / (width * 0.5f);
-            dl->AddLine(ImVec2(x, y), ImVec2(x2, 8.0f + 10.0f * (1.0f - u2 * u2)), IM_COL32(200, 190, 170, 120));
+            dl->AddLine(ImVec2(x, y), ImVec2(x2, 8.0f + 10.0f * (1.0f - u2 * u2)),
+                        IM_COL32(200, 190, 170, 120));
         }
     }
     const char* title = kWindowCaption;
@@ -199,7 +205,8 @@ void SetupDialog::draw() {
     // when they need more room than it has.
     DialogTexts texts;
     texts.lines = {m.resolutionLines(), m.aspectLines(), m.qualityLines(), m.samplingLines()};
-    layout_ = layoutSetupDialog(imguiTextWidth, texts, imguiMetrics(), float(requestedWidth_), float(requestedHeight_));
+    layout_ = layoutSetupDialog(imguiTextWidth, texts, imguiMetrics(), float(requestedWidth_),
+                                float(requestedHeight_));
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     if (w != int(std::ceil(layout_.width)) || h != int(std::ceil(layout_.height)))
@@ -213,8 +220,8 @@ void SetupDialog::draw() {
                      ImGuiWindowFlags_NoBackground);
     drawBanner();
 
-    auto list = [&](const char* label, const char* id, float x, float w, const std::vector<std::string>& lines,
-                    int selected, const std::string& prefix) {
+    auto list = [&](const char* label, const char* id, float x, float w,
+                    const std::vector<std::string>& lines, int selected, const std::string& prefix) {
         int chosen = -1;
         ImGui::SetCursorPos(ImVec2(x, L.labelTop));
         ImGui::TextUnformatted(label);
@@ -234,12 +241,14 @@ void SetupDialog::draw() {
     };
 
     int c;
-    if ((c = list("Resolution", "##resolution", L.lists[0].x, L.lists[0].w, m.resolutionLines(), m.resolutionLine(),
-                  "resolution:")) >= 0)
+    if ((c = list("Resolution", "##resolution", L.lists[0].x, L.lists[0].w, m.resolutionLines(),
+                  m.resolutionLine(), "resolution:")) >= 0)
         m.selectResolution(c);
-    if ((c = list("AspectRatio", "##aspect", L.lists[1].x, L.lists[1].w, m.aspectLines(), m.aspectLine, "aspect:")) >= 0)
+    if ((c = list("AspectRatio", "##aspect", L.lists[1].x, L.lists[1].w, m.aspectLines(), m.aspectLine,
+                  "aspect:")) >= 0)
         m.aspectLine = c;
-    if ((c = list("Quality", "##quality", L.lists[2].x, L.lists[2].w, m.qualityLines(), m.qualityLine, "quality:")) >= 0)
+    if ((c = list("Quality", "##quality", L.lists[2].x, L.lists[2].w, m.qualityLines(), m.qualityLine,
+                  "quality:")) >= 0)
         m.qualityLine = c;
     if ((c = list("Sampling", "##sampling", L.lists[3].x, L.lists[3].w, m.samplingLines(), m.samplingLine,
                   "sampling:")) >= 0)
@@ -279,7 +288,8 @@ bool runSetupDialog(DisplaySettings& settings, std::string& error) {
         return false;
     }
     SetupDialog::Outcome outcome;
-    while ((outcome = dialog.step()) == SetupDialog::Outcome::Running) SDL_Delay(10);
+    while ((outcome = dialog.step()) == SetupDialog::Outcome::Running)
+        SDL_Delay(10);
     if (outcome == SetupDialog::Outcome::Start) settings = dialog.model().result();
     return outcome == SetupDialog::Outcome::Start;
 }

@@ -21,7 +21,7 @@ namespace lantern {
 std::vector<DisplayModeInfo> sdlDisplayModes();
 
 class SetupDialog {
-public:
+  public:
     enum class Outcome { Running, Start, Exit };
 
     SetupDialog();
@@ -61,7 +61,7 @@ public:
 
     std::string error;
 
-private:
+  private:
     void draw();
     void drawBanner();
     void keepPicture(int width, int height);

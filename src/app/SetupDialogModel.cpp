@@ -35,7 +35,8 @@ void SetupDialogModel::buildResolutions() {
         for (const DisplayModeInfo& m : modes_ ? modes_() : std::vector<DisplayModeInfo>{}) {
             if (m.bitsPerPixel != 32) continue;
             bool seen = false;
-            for (const Resolution& r : resolutions_) seen = seen || (r.width == m.width && r.height == m.height);
+            for (const Resolution& r : resolutions_)
+                seen = seen || (r.width == m.width && r.height == m.height);
             if (!seen) resolutions_.push_back({m.width, m.height});
         }
     } else {

@@ -21,7 +21,7 @@ struct DisplayModeInfo {
 };
 
 class SetupDialogModel {
-public:
+  public:
     // `modes` enumerates the primary display's modes in the display's own
     // order; it is asked anew at every full-screen rebuild.
     explicit SetupDialogModel(std::function<std::vector<DisplayModeInfo>()> modes);
@@ -36,9 +36,9 @@ public:
     const std::vector<std::string>& resolutionLines() const { return resolutionLines_; }
     const std::vector<Resolution>& resolutions() const { return resolutions_; }
 
-    int qualityLine = 2;   // "Medium"
-    int samplingLine = 1;  // "2x"
-    int aspectLine = 0;    // "4:3"
+    int qualityLine = 2;  // "Medium"
+    int samplingLine = 1; // "2x"
+    int aspectLine = 0;   // "4:3"
     int resolutionLine() const { return resolutionLine_; }
     void selectResolution(int line);
 
@@ -55,7 +55,7 @@ public:
     // decides it later).
     DisplaySettings result() const;
 
-private:
+  private:
     void buildResolutions();
 
     std::function<std::vector<DisplayModeInfo>()> modes_;

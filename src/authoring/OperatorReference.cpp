@@ -90,8 +90,8 @@ std::string operatorReferenceMarkdown() {
         for (const OperatorType& type : operatorTypes()) {
             if (type.id < 10 || type.family != family) continue;
             section += "#### " + type.name + "\n\n";
-            section +=
-                "Type id " + std::to_string(type.id) + (hasOperatorClass(type.id) ? "" : "; not in this build yet") + ".";
+            section += "Type id " + std::to_string(type.id) +
+                       (hasOperatorClass(type.id) ? "" : "; not in this build yet") + ".";
             if (type.special == SpecialRecord::Png)
                 section += " Needs `png`: a PNG file next to the scene or `{base64: ...}`.";
             if (type.special == SpecialRecord::Mesh)

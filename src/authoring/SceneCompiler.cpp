@@ -669,7 +669,9 @@ bool isSceneTextPath(const std::filesystem::path& path) {
     return ext == ".yaml" || ext == ".yml" || ext == ".json";
 }
 
-std::vector<uint8_t> CompiledScene::inflated() const { return serializeScene(scene); }
+std::vector<uint8_t> CompiledScene::inflated() const {
+    return serializeScene(scene);
+}
 
 std::vector<uint8_t> CompiledScene::dataBin() const {
     return compressScene(inflated());

@@ -13,7 +13,9 @@ namespace {
 
 // Sums and products are formed in double from single inputs and rounded
 // back to single where the curve stores or hands on a value.
-inline float single(double v) { return static_cast<float>(v); }
+inline float single(double v) {
+    return static_cast<float>(v);
+}
 
 // The tangent weights of a key C between P and N.
 float incomingTangent(const CurveKey& p, const CurveKey& c, const CurveKey& n) {
@@ -47,13 +49,18 @@ struct Range {
 
 Range rangeOf(const std::vector<CurveKey>& keys) {
     float first = keys.front().time, last = keys.back().time;
-    return {first, last, single(double(last) - first), single(double(keys.back().value) - keys.front().value)};
+    return {first, last, single(double(last) - first),
+            single(double(keys.back().value) - keys.front().value)};
 }
 
 // Whole repetitions of the key range that lie between the range and x,
 // truncated toward zero. Kept in double: far-away times must not overflow.
-double repetitions(float distance, float span) { return std::trunc(double(distance) / double(span)); }
-bool isOdd(double k) { return std::fmod(k, 2.0) != 0.0; }
+double repetitions(float distance, float span) {
+    return std::trunc(double(distance) / double(span));
+}
+bool isOdd(double k) {
+    return std::fmod(k, 2.0) != 0.0;
+}
 
 } // namespace
 
@@ -91,7 +98,8 @@ void CycleWithOffsetCurveMapper_::map(float x, const std::vector<CurveKey>& keys
     }
 }
 
-void OscillateCurveMapper_::map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const {
+void OscillateCurveMapper_::map(float x, const std::vector<CurveKey>& keys, float& mapped,
+                                float& offset) const {
     offset = 0;
     mapped = x;
     if (keys.size() < 2) return;
@@ -111,17 +119,22 @@ void OscillateCurveMapper_::map(float x, const std::vector<CurveKey>& keys, floa
 
 std::unique_ptr<IOutsideCurveMapper_> makeOutsideMapper(int32_t mode) {
     switch (mode) {
-    case 1: return std::make_unique<CycleCurveMapper_>();
-    case 2: return std::make_unique<CycleWithOffsetCurveMapper_>();
-    case 3: return std::make_unique<OscillateCurveMapper_>();
-    default: return std::make_unique<ConstantCurveMapper_>();
+    case 1:
+        return std::make_unique<CycleCurveMapper_>();
+    case 2:
+        return std::make_unique<CycleWithOffsetCurveMapper_>();
+    case 3:
+        return std::make_unique<OscillateCurveMapper_>();
+    default:
+        return std::make_unique<ConstantCurveMapper_>();
     }
 }
 
 // --- AnimationOperator ---
 
 AnimationOperator::AnimationOperator()
-    : beforeMapper_(std::make_unique<ConstantCurveMapper_>()), afterMapper_(std::make_unique<ConstantCurveMapper_>()) {}
+    : beforeMapper_(std::make_unique<ConstantCurveMapper_>()),
+      afterMapper_(std::make_unique<ConstantCurveMapper_>()) {}
 
 void AnimationOperator::invalidate() {
     float t = demoContext().getTime();
@@ -145,11 +158,12 @@ CurveRecord readCurveRecord(ByteReader& reader) {
     curve.afterMode = reader.readInt32("curve after mode");
     if (curve.beforeMode < 0 || curve.beforeMode > 3 || curve.afterMode < 0 || curve.afterMode > 3)
         reader.failAt(start, ErrorCode::BadCurve,
-                      "expected curve outside modes 0..3, found " + std::to_string(curve.beforeMode) + " and " +
-                          std::to_string(curve.afterMode));
+                      "expected curve outside modes 0..3, found " + std::to_string(curve.beforeMode) +
+                          " and " + std::to_string(curve.afterMode));
     size_t countAt = reader.offset();
     int32_t n = reader.readCount("curve key count", AnimationOperator::kKeyBytes);
-    if (n < 1) reader.failAt(countAt, ErrorCode::BadCurve, "expected a curve with at least one key, found none");
+    if (n < 1)
+        reader.failAt(countAt, ErrorCode::BadCurve, "expected a curve with at least one key, found none");
     // The count was checked against the data left: decode the keys from
     // one block instead of checking every field.
     size_t keysAt = reader.offset();
@@ -174,7 +188,8 @@ CurveRecord readCurveRecord(ByteReader& reader) {
 
 void writeCurveRecord(std::vector<uint8_t>& out, const CurveRecord& curve) {
     auto putWord = [&](uint32_t u) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(u >> (8 * i)));
     };
     auto putFloat = [&](float f) {
         uint32_t u;
@@ -185,7 +200,8 @@ void writeCurveRecord(std::vector<uint8_t>& out, const CurveRecord& curve) {
     putWord(static_cast<uint32_t>(curve.afterMode));
     putWord(static_cast<uint32_t>(curve.keys.size()));
     for (const CurveKey& k : curve.keys) {
-        for (float f : {k.time, k.value, k.tension, k.continuity, k.bias}) putFloat(f);
+        for (float f : {k.time, k.value, k.tension, k.continuity, k.bias})
+            putFloat(f);
         out.push_back(k.inKind);
         out.push_back(k.outKind);
     }
@@ -217,8 +233,9 @@ void AnimationOperator::computeTangents() {
         k[i].inTangent = incomingTangent(k[i - 1], k[i], k[i + 1]);
         k[i].outTangent = outgoingTangent(k[i - 1], k[i], k[i + 1]);
     }
-    k[n - 1].inTangent = single((1.5 * (double(k[n - 1].value) - k[n - 2].value) - 0.5 * k[n - 2].outTangent) *
-                                (1.0 - k[n - 1].tension));
+    k[n - 1].inTangent =
+        single((1.5 * (double(k[n - 1].value) - k[n - 2].value) - 0.5 * k[n - 2].outTangent) *
+               (1.0 - k[n - 1].tension));
 }
 
 // Value of segment i (keys i and i+1) at x. addOffset is false for the one
@@ -236,8 +253,9 @@ double AnimationOperator::segmentValue(size_t i, float x, bool& addOffset) const
         float s = single(sd);
         float s2 = single(double(s) * s);
         float s3 = single(double(s2) * s);
-        return double(single((2.0 * s3 - 3.0 * s2 + 1.0) * k0.value + (double(s3) - 2.0 * s2 + s) * k0.outTangent +
-                             (3.0 * s2 - 2.0 * s3) * k1.value + (double(s3) - s2) * k1.inTangent));
+        return double(single((2.0 * s3 - 3.0 * s2 + 1.0) * k0.value +
+                             (double(s3) - 2.0 * s2 + s) * k0.outTangent + (3.0 * s2 - 2.0 * s3) * k1.value +
+                             (double(s3) - s2) * k1.inTangent));
     };
     auto kindValue = [&](int kind) { return kind == 0 ? linear() : kind == 1 ? hermite() : 0.0; };
 
@@ -268,7 +286,8 @@ float AnimationOperator::evaluate(float x) {
     if (first.time >= mapped) return single(double(first.value) + offset);
     if (mapped >= last.time) return single(double(last.value) + offset);
     size_t i = 0;
-    while (i + 2 < keys_.size() && !(mapped < keys_[i + 1].time)) ++i;
+    while (i + 2 < keys_.size() && !(mapped < keys_[i + 1].time))
+        ++i;
     bool addOffset;
     double v = segmentValue(i, mapped, addOffset);
     return single(addOffset ? v + offset : v);
@@ -280,7 +299,9 @@ CurveBinding::CurveBinding() : timeSource_(std::make_unique<FloatOperator>(0.0f)
     demoContext().localTimeReceivers.append(timeSource_.get());
 }
 
-CurveBinding::~CurveBinding() { demoContext().localTimeReceivers.removeFirst(timeSource_.get()); }
+CurveBinding::~CurveBinding() {
+    demoContext().localTimeReceivers.removeFirst(timeSource_.get());
+}
 
 AnimationOperator& CurveBinding::addCurve(Operator& target) {
     curves_.push_back(std::make_unique<AnimationOperator>());
@@ -292,7 +313,8 @@ AnimationOperator& CurveBinding::addCurve(Operator& target) {
 
 std::unique_ptr<CurveBinding> readAnimatedRecord(ByteReader& reader, std::span<Operator* const> targets) {
     auto binding = std::make_unique<CurveBinding>();
-    for (Operator* target : targets) binding->addCurve(*target).readParameters(reader);
+    for (Operator* target : targets)
+        binding->addCurve(*target).readParameters(reader);
     return binding;
 }
 

@@ -17,8 +17,8 @@ enum class InterpolationKind : uint8_t { Linear = 0, Smooth = 1, Hold = 2, Smoot
 struct CurveKey {
     float time = 0, value = 0, tension = 0, continuity = 0, bias = 0;
     float inTangent = 0, outTangent = 0; // computed
-    uint8_t inKind = 0;  // kind of the segment that ends at this key
-    uint8_t outKind = 0; // kind of the segment that starts here
+    uint8_t inKind = 0;                  // kind of the segment that ends at this key
+    uint8_t outKind = 0;                 // kind of the segment that starts here
 };
 
 // A curve as stored in the file: outside modes and keys.
@@ -36,25 +36,25 @@ void writeCurveRecord(std::vector<uint8_t>& out, const CurveRecord& curve);
 
 // Maps a time outside the key range into it, with a value offset.
 class IOutsideCurveMapper_ {
-public:
+  public:
     virtual ~IOutsideCurveMapper_() = default;
     virtual void map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const = 0;
 };
 
 class ConstantCurveMapper_ : public IOutsideCurveMapper_ {
-public:
+  public:
     void map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const override;
 };
 class CycleCurveMapper_ : public IOutsideCurveMapper_ {
-public:
+  public:
     void map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const override;
 };
 class CycleWithOffsetCurveMapper_ : public IOutsideCurveMapper_ {
-public:
+  public:
     void map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const override;
 };
 class OscillateCurveMapper_ : public IOutsideCurveMapper_ {
-public:
+  public:
     void map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const override;
 };
 
@@ -62,7 +62,7 @@ public:
 std::unique_ptr<IOutsideCurveMapper_> makeOutsideMapper(int32_t mode);
 
 class AnimationOperator : public FloatOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 8;
     // Bytes of one key in a curve record: five floats and two kind bytes.
     static constexpr size_t kKeyBytes = 22;
@@ -86,7 +86,7 @@ public:
     int32_t beforeMode() const { return beforeMode_; }
     int32_t afterMode() const { return afterMode_; }
 
-private:
+  private:
     void computeTangents();
     double segmentValue(size_t i, float x, bool& addOffset) const;
 

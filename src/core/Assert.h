@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define LANTERN_ASSERT(condition, message)                                                                     \
-    do {                                                                                                       \
-        if (!(condition)) {                                                                                    \
-            std::fprintf(stderr, "%s:%d: assertion failed: %s (%s)\n", __FILE__, __LINE__, message, #condition); \
-            std::abort();                                                                                      \
-        }                                                                                                      \
+#define LANTERN_ASSERT(condition, message)                                                                   \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: assertion failed: %s (%s)\n", __FILE__, __LINE__, message,          \
+                         #condition);                                                                        \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)

@@ -55,7 +55,9 @@ std::string_view ByteReader::readCString(const char* what) {
 int32_t ByteReader::readCount(const char* what, size_t recordBytes) {
     size_t at = pos_;
     int32_t n = readInt32(what);
-    if (n < 0) failAt(at, ErrorCode::BadCount, std::string("expected ") + what + " >= 0, found " + std::to_string(n));
+    if (n < 0)
+        failAt(at, ErrorCode::BadCount,
+               std::string("expected ") + what + " >= 0, found " + std::to_string(n));
     if (recordBytes > 0 && static_cast<uint64_t>(n) * recordBytes > remaining())
         failAt(at, ErrorCode::BadCount,
                std::string("expected ") + what + " that fits the remaining " + std::to_string(remaining()) +
@@ -63,7 +65,9 @@ int32_t ByteReader::readCount(const char* what, size_t recordBytes) {
     return n;
 }
 
-void ByteReader::fail(ErrorCode code, const std::string& message) const { failAt(pos_, code, message); }
+void ByteReader::fail(ErrorCode code, const std::string& message) const {
+    failAt(pos_, code, message);
+}
 
 void ByteReader::failAt(size_t offset, ErrorCode code, const std::string& message) const {
     throw FormatError(code, static_cast<int64_t>(offset), message);

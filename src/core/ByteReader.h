@@ -12,12 +12,13 @@
 
 #include "core/FormatError.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are decoded in place on a little-endian host");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "records are decoded in place on a little-endian host");
 
 namespace lantern {
 
 class ByteReader {
-public:
+  public:
     ByteReader() = default;
     explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
 
@@ -44,7 +45,7 @@ public:
     [[noreturn]] void fail(ErrorCode code, const std::string& message) const;
     [[noreturn]] void failAt(size_t offset, ErrorCode code, const std::string& message) const;
 
-private:
+  private:
     void need(size_t n, const char* what) const;
 
     std::span<const uint8_t> data_;

@@ -14,15 +14,21 @@ BasicOperator::~BasicOperator() = default;
 
 void BasicOperator::readParameters(ByteReader& reader) {
     switch (reader.readByte("parameter mode")) {
-    case kConstant: readConstant(reader); break;
+    case kConstant:
+        readConstant(reader);
+        break;
     case kAnimated: {
         std::array<Operator*, 4> targets{};
-        for (int k = 0; k < componentCount(); ++k) targets[k] = componentOperator(k);
+        for (int k = 0; k < componentCount(); ++k)
+            targets[k] = componentOperator(k);
         animation_ = readAnimatedRecord(reader, std::span<Operator* const>(targets.data(), componentCount()));
         break;
     }
-    case kConnected: sourceIndex_ = reader.readInt32("source item id"); break;
-    default: break;
+    case kConnected:
+        sourceIndex_ = reader.readInt32("source item id");
+        break;
+    default:
+        break;
     }
 }
 
@@ -39,32 +45,39 @@ void BasicOperator::link(const ItemTable& items) {
 }
 
 void BasicOperator::linkComponents(FloatAdapter& adapter) {
-    for (int k = 0; k < componentCount(); ++k) componentOperator(k)->addInput(adapter.component(k));
+    for (int k = 0; k < componentCount(); ++k)
+        componentOperator(k)->addInput(adapter.component(k));
 }
 
 // --- ColorOperator ---
 
 ColorOperator::ColorOperator(uint32_t packed) {
-    for (int k = 0; k < 4; ++k) channels_[k] = &addParameter<IntOperator>(static_cast<int32_t>((packed >> (8 * k)) & 0xFF));
+    for (int k = 0; k < 4; ++k)
+        channels_[k] = &addParameter<IntOperator>(static_cast<int32_t>((packed >> (8 * k)) & 0xFF));
 }
 
-void ColorOperator::readConstant(ByteReader& reader) { setComponents(reader.readUint32("colour constant")); }
+void ColorOperator::readConstant(ByteReader& reader) {
+    setComponents(reader.readUint32("colour constant"));
+}
 
 std::array<uint8_t, 4> ColorOperator::getComponents() {
     std::array<uint8_t, 4> out;
-    for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(channels_[k]->getValue());
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<uint8_t>(channels_[k]->getValue());
     return out;
 }
 
 void ColorOperator::setComponents(uint32_t packed) {
-    for (int k = 0; k < 4; ++k) channels_[k]->setValue(static_cast<int32_t>((packed >> (8 * k)) & 0xFF));
+    for (int k = 0; k < 4; ++k)
+        channels_[k]->setValue(static_cast<int32_t>((packed >> (8 * k)) & 0xFF));
 }
 
 // --- VectorOperator ---
 
 template <typename Scalar, typename Value, int N, int32_t TypeId>
 VectorOperator<Scalar, Value, N, TypeId>::VectorOperator(std::array<Value, N> initial) {
-    for (int k = 0; k < N; ++k) components_[k] = &addParameter<Scalar>(initial[k]);
+    for (int k = 0; k < N; ++k)
+        components_[k] = &addParameter<Scalar>(initial[k]);
 }
 
 template <typename Scalar, typename Value, int N, int32_t TypeId>
@@ -82,13 +95,15 @@ void VectorOperator<Scalar, Value, N, TypeId>::readConstant(ByteReader& reader) 
 template <typename Scalar, typename Value, int N, int32_t TypeId>
 std::array<Value, N> VectorOperator<Scalar, Value, N, TypeId>::getComponents() {
     std::array<Value, N> out;
-    for (int k = 0; k < N; ++k) out[k] = components_[k]->getValue();
+    for (int k = 0; k < N; ++k)
+        out[k] = components_[k]->getValue();
     return out;
 }
 
 template <typename Scalar, typename Value, int N, int32_t TypeId>
 void VectorOperator<Scalar, Value, N, TypeId>::setComponents(std::array<Value, N> values) {
-    for (int k = 0; k < N; ++k) components_[k]->setValue(values[k]);
+    for (int k = 0; k < N; ++k)
+        components_[k]->setValue(values[k]);
 }
 
 template class VectorOperator<FloatOperator, float, 2, 3>;

@@ -14,7 +14,7 @@ namespace lantern {
 class FloatAdapter;
 
 class BasicOperator : public Operator {
-public:
+  public:
     ~BasicOperator() override;
     void readParameters(ByteReader& reader) override;
     void link(const ItemTable& items) override;
@@ -25,7 +25,7 @@ public:
     Operator* componentOperator(int k) const { return parameter(k); }
     int componentCount() const { return parameterCount(); }
 
-protected:
+  protected:
     // Links component k to the adapter's component k.
     virtual void linkComponents(FloatAdapter& adapter);
 
@@ -35,7 +35,7 @@ protected:
 
 // Four IntOperator channels: red, green, blue, alpha (0..255 in use).
 class ColorOperator : public BasicOperator {
-public:
+  public:
     // packed: byte 0 (least significant) is red.
     explicit ColorOperator(uint32_t packed = 0);
     static constexpr int32_t kTypeId = 1;
@@ -46,12 +46,13 @@ public:
     void setComponents(uint32_t packed);
     IntOperator& channel(int k) { return *channels_[k]; }
 
-private:
+  private:
     std::array<IntOperator*, 4> channels_;
 };
 
-template <typename Scalar, typename Value, int N, int32_t TypeId> class VectorOperator : public BasicOperator {
-public:
+template <typename Scalar, typename Value, int N, int32_t TypeId>
+class VectorOperator : public BasicOperator {
+  public:
     explicit VectorOperator(std::array<Value, N> initial = {});
     static constexpr int32_t kTypeId = TypeId;
     int32_t typeId() const override { return kTypeId; }
@@ -60,7 +61,7 @@ public:
     void setComponents(std::array<Value, N> values);
     Scalar& component(int k) { return *components_[k]; }
 
-private:
+  private:
     std::array<Scalar*, N> components_;
 };
 
@@ -70,7 +71,7 @@ using Vector3IntOperator = VectorOperator<IntOperator, int32_t, 3, 6>;
 using Vector4FloatOperator = VectorOperator<FloatOperator, float, 4, 7>;
 
 class Vector3FloatOperator : public VectorOperator<FloatOperator, float, 3, 5> {
-public:
+  public:
     using VectorOperator::VectorOperator;
     Vector3 getVector() {
         auto c = getComponents();

@@ -9,13 +9,13 @@ namespace lantern {
 // Reads and links its own parameters, not a value record: these operators
 // compute their value from inputs.
 class ComputedFloat : public FloatOperator {
-public:
+  public:
     void readParameters(ByteReader& reader) override { Operator::readParameters(reader); }
     void link(const ItemTable& items) override { Operator::link(items); }
 };
 
 class SwitchFloat : public ComputedFloat {
-public:
+  public:
     static constexpr int32_t kTypeId = 94;
     IntOperator& index = addParameter<IntOperator>();
 
@@ -25,7 +25,7 @@ public:
 };
 
 class StringToFloat : public ComputedFloat {
-public:
+  public:
     static constexpr int32_t kTypeId = 100;
     int32_t typeId() const override { return kTypeId; }
     // "%f" of the input text; 0 when nothing converts, unchanged when the

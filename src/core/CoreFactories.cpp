@@ -1,10 +1,10 @@
 // The classes of the core: value operators, the curve, time and control.
-#include "core/OperatorFactories.h"
 #include "core/AnimationOperator.h"
 #include "core/CompositeOperators.h"
 #include "core/ControlOperators.h"
 #include "core/FloatAdapters.h"
 #include "core/KeyBind.h"
+#include "core/OperatorFactories.h"
 #include "core/TimeOperators.h"
 
 namespace lantern {

@@ -13,7 +13,7 @@ class FloatOperator;
 class AnimationOperator;
 
 class CurveBinding {
-public:
+  public:
     CurveBinding();
     ~CurveBinding();
     CurveBinding(const CurveBinding&) = delete;
@@ -24,7 +24,7 @@ public:
     // Wires a new curve between the time source and target.
     AnimationOperator& addCurve(Operator& target);
 
-private:
+  private:
     std::unique_ptr<FloatOperator> timeSource_;
     std::vector<std::unique_ptr<AnimationOperator>> curves_;
 };

@@ -15,9 +15,12 @@ DemoContext& demoContext() {
 
 void DemoContext::setTime(float t) {
     time_ = t;
-    for (int32_t i = 0; i < globalTimeReceivers.size(); ++i) globalTimeReceivers[i]->setValue(t);
-    for (int32_t i = 0; i < localTimeReceivers.size(); ++i) localTimeReceivers[i]->setValue(t);
-    for (int32_t i = 0; i < keyBinds.size(); ++i) keyBinds[i]->invalidate();
+    for (int32_t i = 0; i < globalTimeReceivers.size(); ++i)
+        globalTimeReceivers[i]->setValue(t);
+    for (int32_t i = 0; i < localTimeReceivers.size(); ++i)
+        localTimeReceivers[i]->setValue(t);
+    for (int32_t i = 0; i < keyBinds.size(); ++i)
+        keyBinds[i]->invalidate();
 }
 
 std::vector<Clip*> DemoContext::activeClips(float t) const {
@@ -33,7 +36,8 @@ std::vector<Clip*> DemoContext::activeClips(float t) const {
     return out;
 }
 
-void DemoContext::storeCameraMatrices(const Operator* camera, const Matrix4& viewProjection, const Matrix4& inverse) {
+void DemoContext::storeCameraMatrices(const Operator* camera, const Matrix4& viewProjection,
+                                      const Matrix4& inverse) {
     currentCamera_ = camera;
     auto [it, inserted] = cameras_.try_emplace(camera);
     if (!inserted) it->second.previous = it->second.current;
@@ -64,8 +68,10 @@ float Clip::localTime(float t) const {
 
 void Clip::applyLocalTime(float t) {
     float local = localTime(t);
-    for (int32_t i = 0; i < curveTimeReceivers.size(); ++i) curveTimeReceivers[i]->setValue(local);
-    for (int32_t i = 0; i < localTimeReceivers.size(); ++i) localTimeReceivers[i]->setValue(local);
+    for (int32_t i = 0; i < curveTimeReceivers.size(); ++i)
+        curveTimeReceivers[i]->setValue(local);
+    for (int32_t i = 0; i < localTimeReceivers.size(); ++i)
+        localTimeReceivers[i]->setValue(local);
 }
 
 void Clip::collectReceivers() {
@@ -82,7 +88,8 @@ void collectCurveTimeSources(Operator* op, GrowArray<FloatOperator*>& out) {
         if (curve->inputs.size() > 0)
             if (auto* source = dynamic_cast<FloatOperator*>(curve->inputs[0])) out.append(source);
     }
-    for (int i = 0; i < op->parameterCount(); ++i) collectCurveTimeSources(op->parameter(i), out);
+    for (int i = 0; i < op->parameterCount(); ++i)
+        collectCurveTimeSources(op->parameter(i), out);
 }
 
 void collectLocalTimes(Operator* root, GrowArray<FloatOperator*>& out) {
@@ -96,8 +103,10 @@ void collectLocalTimes(Operator* root, GrowArray<FloatOperator*>& out) {
         stack.pop_back();
         if (!op || !seen.insert(op).second) continue;
         if (auto* local = dynamic_cast<LocalTime*>(op)) out.append(local);
-        for (int32_t i = op->inputs.size() - 1; i >= 0; --i) stack.push_back(op->inputs[i]);
-        for (int i = op->parameterCount() - 1; i >= 0; --i) stack.push_back(op->parameter(i));
+        for (int32_t i = op->inputs.size() - 1; i >= 0; --i)
+            stack.push_back(op->inputs[i]);
+        for (int i = op->parameterCount() - 1; i >= 0; --i)
+            stack.push_back(op->parameter(i));
     }
 }
 

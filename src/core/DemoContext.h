@@ -19,11 +19,11 @@ class FloatOperator;
 // Shows its target between start (inclusive) and end (exclusive), mapping
 // demo time to the target's local time.
 class Clip {
-public:
+  public:
     Operator* target = nullptr;
     float start = 0;
     float end = 0;
-    float offset = 0;  // local time at start
+    float offset = 0;   // local time at start
     float scale = 1.0f; // demo seconds per unit of local time
     GrowArray<FloatOperator*> curveTimeReceivers;
     GrowArray<FloatOperator*> localTimeReceivers;
@@ -46,7 +46,7 @@ struct CameraMatrices {
 };
 
 class DemoContext {
-public:
+  public:
     GrowArray<FloatOperator*> globalTimeReceivers;
     GrowArray<FloatOperator*> localTimeReceivers;
     std::vector<Track> tracks;
@@ -76,7 +76,7 @@ public:
     // belong to the operators that registered themselves and stay.
     void resetTimeline();
 
-private:
+  private:
     struct CameraEntry {
         CameraMatrices current, previous;
     };

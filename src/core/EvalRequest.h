@@ -12,17 +12,17 @@ namespace lantern {
 class Operator;
 
 struct EvalRequest {
-    std::FILE* out = stdout;  // where printed values go
-    std::string outPath;      // --out FILE, for results that are files (PNG)
+    std::FILE* out = stdout; // where printed values go
+    std::string outPath;     // --out FILE, for results that are files (PNG)
     // --samples A:B:N for splines: N points from A to B inclusive.
     float sampleFrom = 0, sampleTo = 1;
-    int sampleCount = 0;      // 0: not given
+    int sampleCount = 0; // 0: not given
 };
 
 enum class EvalResult {
     NotMine, // the operator is not of this family
     Done,
-    Failed,  // the family printed an error to stderr
+    Failed, // the family printed an error to stderr
 };
 
 } // namespace lantern

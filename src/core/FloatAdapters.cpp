@@ -8,13 +8,15 @@ float AdapterComponent::getValue() {
 }
 
 void FloatAdapter::update() {
-    for (int k = 0; k < componentCount(); ++k) component(k)->update();
+    for (int k = 0; k < componentCount(); ++k)
+        component(k)->update();
 }
 
 void FloatAdapter::invalidate() {
     ++version;
     dirty = true;
-    for (int k = 0; k < componentCount(); ++k) component(k)->invalidate();
+    for (int k = 0; k < componentCount(); ++k)
+        component(k)->invalidate();
 }
 
 } // namespace lantern

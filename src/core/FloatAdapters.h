@@ -13,19 +13,19 @@ namespace lantern {
 class FloatAdapter;
 
 class AdapterComponent : public FloatOperator {
-public:
+  public:
     AdapterComponent(FloatAdapter& owner, int index) : owner_(owner), index_(index) {}
     // Not cached: always the owner's current input.
     float getValue() override;
     int index() const { return index_; }
 
-private:
+  private:
     FloatAdapter& owner_;
     int index_;
 };
 
 class FloatAdapter : public Operator {
-public:
+  public:
     void update() override;
     // The components carry the dependents, so they are told too.
     void invalidate() override;
@@ -37,16 +37,17 @@ public:
 };
 
 template <int N, int32_t TypeId> class FloatNAdapter : public FloatAdapter {
-public:
+  public:
     FloatNAdapter() {
-        for (int k = 0; k < N; ++k) components_[k] = std::make_unique<AdapterComponent>(*this, k);
+        for (int k = 0; k < N; ++k)
+            components_[k] = std::make_unique<AdapterComponent>(*this, k);
     }
     static constexpr int32_t kTypeId = TypeId;
     int32_t typeId() const override { return kTypeId; }
     int componentCount() const override { return N; }
     AdapterComponent* component(int k) override { return components_[k].get(); }
 
-private:
+  private:
     std::array<std::unique_ptr<AdapterComponent>, N> components_;
 };
 

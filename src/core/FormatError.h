@@ -33,7 +33,7 @@ enum class ErrorCode {
 const char* errorCodeName(ErrorCode code);
 
 class FormatError : public std::runtime_error {
-public:
+  public:
     static constexpr int64_t kNoOffset = -1;
 
     FormatError(ErrorCode code, int64_t offset, const std::string& message, int32_t item = 0)
@@ -48,7 +48,7 @@ public:
     // A copy that also names the item being read when the error arose.
     FormatError withItem(int32_t item) const { return FormatError(code_, offset_, message_, item); }
 
-private:
+  private:
     static std::string compose(int64_t offset, int32_t item, const std::string& message);
 
     ErrorCode code_;

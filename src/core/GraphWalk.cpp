@@ -12,7 +12,8 @@ namespace {
 std::vector<Operator*> invalidationTargets(Operator* op) {
     std::vector<Operator*> out(op->dependents.begin(), op->dependents.end());
     if (auto* adapter = dynamic_cast<FloatAdapter*>(op))
-        for (int k = 0; k < adapter->componentCount(); ++k) out.push_back(adapter->component(k));
+        for (int k = 0; k < adapter->componentCount(); ++k)
+            out.push_back(adapter->component(k));
     return out;
 }
 } // namespace
@@ -20,7 +21,8 @@ std::vector<Operator*> invalidationTargets(Operator* op) {
 void forEachOwnedOperator(Operator* op, const std::function<void(Operator*)>& visit) {
     if (!op) return;
     visit(op);
-    for (int i = 0; i < op->parameterCount(); ++i) forEachOwnedOperator(op->parameter(i), visit);
+    for (int i = 0; i < op->parameterCount(); ++i)
+        forEachOwnedOperator(op->parameter(i), visit);
 }
 
 std::vector<Operator*> findDependentCycle(std::span<Operator* const> starts) {
@@ -49,8 +51,10 @@ std::vector<Operator*> findDependentCycle(std::span<Operator* const> starts) {
             if (m == OnPath) {
                 std::vector<Operator*> cycle;
                 size_t i = 0;
-                while (path[i].op != d) ++i;
-                for (; i < path.size(); ++i) cycle.push_back(path[i].op);
+                while (path[i].op != d)
+                    ++i;
+                for (; i < path.size(); ++i)
+                    cycle.push_back(path[i].op);
                 return cycle;
             }
             if (m == Unseen) {

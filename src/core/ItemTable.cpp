@@ -15,6 +15,8 @@ Operator* ItemTable::resolve(int32_t id, const char* what) const {
     return slots_[id];
 }
 
-void ItemTable::clear() { std::fill(slots_.begin(), slots_.end(), nullptr); }
+void ItemTable::clear() {
+    std::fill(slots_.begin(), slots_.end(), nullptr);
+}
 
 } // namespace lantern

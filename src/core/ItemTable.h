@@ -11,7 +11,7 @@ namespace lantern {
 class Operator;
 
 class ItemTable {
-public:
+  public:
     static constexpr int32_t kSlots = 10000;
 
     ItemTable() : slots_(kSlots, nullptr) {}
@@ -23,7 +23,7 @@ public:
     void set(int32_t id, Operator* op) { slots_.at(id) = op; }
     void clear();
 
-private:
+  private:
     std::vector<Operator*> slots_;
 };
 

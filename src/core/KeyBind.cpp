@@ -53,18 +53,30 @@ void KeyBind::startPulse(double nowSeconds) {
 
 void KeyBind::press(double nowSeconds) {
     switch (boundMode_) {
-    case 0: startPulse(nowSeconds); break;
-    case 2: value = value != 0.0f ? 0.0f : 1.0f; break;
-    case 3: value = 1.0f; break;
-    default: break;
+    case 0:
+        startPulse(nowSeconds);
+        break;
+    case 2:
+        value = value != 0.0f ? 0.0f : 1.0f;
+        break;
+    case 3:
+        value = 1.0f;
+        break;
+    default:
+        break;
     }
 }
 
 void KeyBind::release(double nowSeconds) {
     switch (boundMode_) {
-    case 1: startPulse(nowSeconds); break;
-    case 3: value = 0.0f; break;
-    default: break;
+    case 1:
+        startPulse(nowSeconds);
+        break;
+    case 3:
+        value = 0.0f;
+        break;
+    default:
+        break;
     }
 }
 
@@ -93,8 +105,12 @@ void keyBindTick(double nowSeconds) {
     }
 }
 
-int keyBindPendingPulses() { return static_cast<int>(pulses().size()); }
+int keyBindPendingPulses() {
+    return static_cast<int>(pulses().size());
+}
 
-void dropKeyBindPulses() { pulses().clear(); }
+void dropKeyBindPulses() {
+    pulses().clear();
+}
 
 } // namespace lantern

@@ -11,7 +11,7 @@
 namespace lantern {
 
 class KeyBind : public FloatOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 102;
     static constexpr double kPulseSeconds = 0.075;
 
@@ -35,7 +35,7 @@ public:
     const std::string& boundKey() const { return boundKey_; }
     float currentValue() const { return value; }
 
-private:
+  private:
     void startPulse(double nowSeconds);
 
     int32_t boundMode_ = -1; // ignores keys until the first update

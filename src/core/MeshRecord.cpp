@@ -10,12 +10,14 @@ template <size_t N> void readFloats(ByteReader& r, std::vector<std::array<float,
     int32_t n = r.readCount(what, 4 * N);
     out.resize(static_cast<size_t>(n));
     for (auto& v : out)
-        for (auto& c : v) c = r.readFloat(what);
+        for (auto& c : v)
+            c = r.readFloat(what);
 }
 
 void putInt(std::vector<uint8_t>& out, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
 void putFloat(std::vector<uint8_t>& out, float f) {
@@ -27,7 +29,8 @@ void putFloat(std::vector<uint8_t>& out, float f) {
 template <size_t N> void writeFloats(std::vector<uint8_t>& out, const std::vector<std::array<float, N>>& in) {
     putInt(out, static_cast<int32_t>(in.size()));
     for (const auto& v : in)
-        for (float c : v) putFloat(out, c);
+        for (float c : v)
+            putFloat(out, c);
 }
 
 } // namespace
@@ -55,14 +58,16 @@ MeshRecord readMeshRecord(ByteReader& r) {
         c.colour = r.readInt32("corner colour index");
         int32_t n = r.readCount("corner uv index count", 4);
         c.uvs.resize(static_cast<size_t>(n));
-        for (auto& uv : c.uvs) uv = r.readInt32("corner uv index");
+        for (auto& uv : c.uvs)
+            uv = r.readInt32("corner uv index");
     }
     int32_t faces = r.readCount("mesh face count", 4);
     m.faces.resize(static_cast<size_t>(faces));
     for (auto& f : m.faces) {
         int32_t n = r.readCount("face index count", 4);
         f.resize(static_cast<size_t>(n));
-        for (auto& i : f) i = r.readInt32("face corner index");
+        for (auto& i : f)
+            i = r.readInt32("face corner index");
     }
     return m;
 }
@@ -73,18 +78,22 @@ void writeMeshRecord(std::vector<uint8_t>& out, const MeshRecord& m) {
     writeFloats(out, m.tangents);
     writeFloats(out, m.binormals);
     putInt(out, static_cast<int32_t>(m.colours.size()));
-    for (const auto& c : m.colours) out.insert(out.end(), c.begin(), c.end());
+    for (const auto& c : m.colours)
+        out.insert(out.end(), c.begin(), c.end());
     writeFloats(out, m.uvs);
     putInt(out, static_cast<int32_t>(m.corners.size()));
     for (const auto& c : m.corners) {
-        for (int32_t v : {c.position, c.normal, c.tangent, c.binormal, c.colour}) putInt(out, v);
+        for (int32_t v : {c.position, c.normal, c.tangent, c.binormal, c.colour})
+            putInt(out, v);
         putInt(out, static_cast<int32_t>(c.uvs.size()));
-        for (int32_t uv : c.uvs) putInt(out, uv);
+        for (int32_t uv : c.uvs)
+            putInt(out, uv);
     }
     putInt(out, static_cast<int32_t>(m.faces.size()));
     for (const auto& f : m.faces) {
         putInt(out, static_cast<int32_t>(f.size()));
-        for (int32_t i : f) putInt(out, i);
+        for (int32_t i : f)
+            putInt(out, i);
     }
 }
 

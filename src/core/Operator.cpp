@@ -31,7 +31,8 @@ void Operator::registerAsDependent() {
 }
 
 void Operator::deleteParameters() {
-    for (auto& p : parameters_) p.reset();
+    for (auto& p : parameters_)
+        p.reset();
 }
 
 void Operator::addInput(Operator* source) {

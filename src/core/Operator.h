@@ -17,7 +17,7 @@ class ByteReader;
 class ItemTable;
 
 class Operator {
-public:
+  public:
     Operator() = default;
     Operator(const Operator&) = delete;
     Operator& operator=(const Operator&) = delete;
@@ -61,7 +61,7 @@ public:
     GrowArray<Operator*> inputs;
     GrowArray<Operator*> dependents;
 
-protected:
+  protected:
     // Creates an owned parameter operator in the next slot and registers
     // this operator as its dependent, once. Concrete classes declare their
     // parameters as members initialised with this, in file order.
@@ -76,7 +76,7 @@ protected:
     bool dirty = true;
     int32_t version = 1;
 
-private:
+  private:
     std::vector<std::unique_ptr<Operator>> parameters_;
 };
 

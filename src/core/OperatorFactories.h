@@ -15,7 +15,7 @@ namespace lantern {
 using OperatorCreator = std::unique_ptr<Operator> (*)();
 
 class OperatorFactories {
-public:
+  public:
     // Registers T, default-constructed, under T::kTypeId.
     template <typename T> void add() {
         add(T::kTypeId, [] { return std::unique_ptr<Operator>(std::make_unique<T>()); });
@@ -26,7 +26,7 @@ public:
     // Null when no class of this build has the id.
     OperatorCreator find(int32_t typeId) const;
 
-private:
+  private:
     std::map<int32_t, OperatorCreator> creators_;
 };
 

@@ -4,10 +4,18 @@
 
 namespace lantern {
 
-GlobalTime::GlobalTime() { demoContext().globalTimeReceivers.append(this); }
-GlobalTime::~GlobalTime() { demoContext().globalTimeReceivers.removeFirst(this); }
+GlobalTime::GlobalTime() {
+    demoContext().globalTimeReceivers.append(this);
+}
+GlobalTime::~GlobalTime() {
+    demoContext().globalTimeReceivers.removeFirst(this);
+}
 
-LocalTime::LocalTime() { demoContext().localTimeReceivers.append(this); }
-LocalTime::~LocalTime() { demoContext().localTimeReceivers.removeFirst(this); }
+LocalTime::LocalTime() {
+    demoContext().localTimeReceivers.append(this);
+}
+LocalTime::~LocalTime() {
+    demoContext().localTimeReceivers.removeFirst(this);
+}
 
 } // namespace lantern

@@ -7,7 +7,7 @@
 namespace lantern {
 
 class GlobalTime : public FloatOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 24;
     GlobalTime();
     ~GlobalTime() override;
@@ -17,7 +17,7 @@ public:
 };
 
 class LocalTime : public FloatOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 13;
     LocalTime();
     ~LocalTime() override;

@@ -35,14 +35,19 @@ void FloatOperator::update() {
 
 void FloatOperator::readParameters(ByteReader& reader) {
     switch (reader.readByte("parameter mode")) {
-    case kConstant: setValue(reader.readFloat("float constant")); break;
+    case kConstant:
+        setValue(reader.readFloat("float constant"));
+        break;
     case kAnimated: {
         Operator* self = this;
         animation_ = readAnimatedRecord(reader, std::span<Operator* const>(&self, 1));
         break;
     }
-    case kConnected: sourceIndex_ = reader.readInt32("source item id"); break;
-    default: break; // unknown modes keep the default
+    case kConnected:
+        sourceIndex_ = reader.readInt32("source item id");
+        break;
+    default:
+        break; // unknown modes keep the default
     }
 }
 
@@ -74,14 +79,19 @@ void IntOperator::update() {
 
 void IntOperator::readParameters(ByteReader& reader) {
     switch (reader.readByte("parameter mode")) {
-    case kConstant: setValue(reader.readInt32("int constant")); break;
+    case kConstant:
+        setValue(reader.readInt32("int constant"));
+        break;
     case kAnimated: {
         Operator* self = this;
         animation_ = readAnimatedRecord(reader, std::span<Operator* const>(&self, 1));
         break;
     }
-    case kConnected: sourceIndex_ = reader.readInt32("source item id"); break;
-    default: break;
+    case kConnected:
+        sourceIndex_ = reader.readInt32("source item id");
+        break;
+    default:
+        break;
     }
 }
 
@@ -111,9 +121,14 @@ void StringOperator::update() {
 
 void StringOperator::readParameters(ByteReader& reader) {
     switch (reader.readByte("parameter mode")) {
-    case kConstant: setValue(SimpleString(reader.readCString("string constant"))); break;
-    case kConnected: sourceIndex_ = reader.readInt32("source item id"); break;
-    default: break; // an animated string reads nothing more
+    case kConstant:
+        setValue(SimpleString(reader.readCString("string constant")));
+        break;
+    case kConnected:
+        sourceIndex_ = reader.readInt32("source item id");
+        break;
+    default:
+        break; // an animated string reads nothing more
     }
 }
 

@@ -15,7 +15,7 @@ namespace lantern {
 enum ParameterMode : uint8_t { kConstant = 0, kAnimated = 1, kConnected = 2 };
 
 class FloatOperator : public Operator {
-public:
+  public:
     explicit FloatOperator(float initial = 0.0f) : value(initial) {}
     ~FloatOperator() override;
 
@@ -29,14 +29,14 @@ public:
 
     int32_t sourceIndex() const { return sourceIndex_; }
 
-protected:
+  protected:
     float value;
     int32_t sourceIndex_ = -1;
     std::unique_ptr<CurveBinding> animation_;
 };
 
 class IntOperator : public Operator {
-public:
+  public:
     explicit IntOperator(int32_t initial = 0) : value(initial) {}
     ~IntOperator() override;
 
@@ -51,14 +51,14 @@ public:
 
     int32_t sourceIndex() const { return sourceIndex_; }
 
-protected:
+  protected:
     int32_t value;
     int32_t sourceIndex_ = -1;
     std::unique_ptr<CurveBinding> animation_;
 };
 
 class StringOperator : public Operator {
-public:
+  public:
     // Starts as the empty string, not none.
     explicit StringOperator(const SimpleString& initial = SimpleString("")) : value(initial) {}
 
@@ -72,7 +72,7 @@ public:
 
     int32_t sourceIndex() const { return sourceIndex_; }
 
-protected:
+  protected:
     SimpleString value;
     int32_t sourceIndex_ = -1;
 };

@@ -20,9 +20,13 @@ constexpr int kMaxErrorsRead = 32;
 
 } // namespace
 
-void setGlChecksEnabled(bool enabled) { checksEnabled = enabled; }
+void setGlChecksEnabled(bool enabled) {
+    checksEnabled = enabled;
+}
 
-bool glChecksEnabled() { return checksEnabled; }
+bool glChecksEnabled() {
+    return checksEnabled;
+}
 
 void checkGlErrors(const char* file, int line) {
     for (int i = 0; i < kMaxErrorsRead; ++i) {
@@ -34,8 +38,12 @@ void checkGlErrors(const char* file, int line) {
     }
 }
 
-GlErrorSite firstGlError() { return firstSite; }
+GlErrorSite firstGlError() {
+    return firstSite;
+}
 
-void resetGlErrors() { firstSite = {}; }
+void resetGlErrors() {
+    firstSite = {};
+}
 
 } // namespace lantern

@@ -35,7 +35,7 @@ void resetGlErrors();
 
 } // namespace lantern
 
-#define LANTERN_GL_CHECK()                                                                                     \
-    do {                                                                                                       \
-        if (::lantern::glChecksEnabled()) ::lantern::checkGlErrors(__FILE__, __LINE__);                        \
+#define LANTERN_GL_CHECK()                                                                                   \
+    do {                                                                                                     \
+        if (::lantern::glChecksEnabled()) ::lantern::checkGlErrors(__FILE__, __LINE__);                      \
     } while (0)

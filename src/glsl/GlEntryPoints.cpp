@@ -24,7 +24,7 @@ struct EntryPoint {
     Requirement requirement;
 };
 
-#define LANTERN_GL_ROW(type, name, requirement) \
+#define LANTERN_GL_ROW(type, name, requirement)                                                              \
     {#name, reinterpret_cast<void**>(&gl::name), Requirement::requirement},
 
 const std::vector<EntryPoint>& entryPoints() {
@@ -41,13 +41,20 @@ const std::vector<EntryPoint>& diagnosticEntryPoints() {
 
 bool requirementMet(Requirement r, int version, const char* extensions) {
     switch (r) {
-    case Requirement::kGl13: return version >= 13;
-    case Requirement::kGl14: return version >= 14;
-    case Requirement::kGl20: return version >= 20;
-    case Requirement::kFbo: return hasExtensionIn(extensions, "GL_EXT_framebuffer_object");
-    case Requirement::kFboMultisample: return hasExtensionIn(extensions, "GL_EXT_framebuffer_multisample");
-    case Requirement::kFboBlit: return hasExtensionIn(extensions, "GL_EXT_framebuffer_blit");
-    case Requirement::kBuffers: return version >= 15 || hasExtensionIn(extensions, "GL_ARB_vertex_buffer_object");
+    case Requirement::kGl13:
+        return version >= 13;
+    case Requirement::kGl14:
+        return version >= 14;
+    case Requirement::kGl20:
+        return version >= 20;
+    case Requirement::kFbo:
+        return hasExtensionIn(extensions, "GL_EXT_framebuffer_object");
+    case Requirement::kFboMultisample:
+        return hasExtensionIn(extensions, "GL_EXT_framebuffer_multisample");
+    case Requirement::kFboBlit:
+        return hasExtensionIn(extensions, "GL_EXT_framebuffer_blit");
+    case Requirement::kBuffers:
+        return version >= 15 || hasExtensionIn(extensions, "GL_ARB_vertex_buffer_object");
     }
     return false;
 }
@@ -66,7 +73,8 @@ GlStrings readGlStrings() {
 const std::vector<const char*>& glEntryPointNames() {
     static const std::vector<const char*> names = [] {
         std::vector<const char*> out;
-        for (const EntryPoint& e : entryPoints()) out.push_back(e.name);
+        for (const EntryPoint& e : entryPoints())
+            out.push_back(e.name);
         return out;
     }();
     return names;
@@ -76,7 +84,8 @@ int parseGlVersion(const std::string& version) {
     const char* s = version.c_str();
     if (!std::isdigit(static_cast<unsigned char>(s[0]))) return 0;
     int major = 0;
-    while (std::isdigit(static_cast<unsigned char>(*s))) major = major * 10 + (*s++ - '0');
+    while (std::isdigit(static_cast<unsigned char>(*s)))
+        major = major * 10 + (*s++ - '0');
     if (*s != '.' || !std::isdigit(static_cast<unsigned char>(s[1]))) return 0;
     int minor = s[1] - '0';
     return major * 10 + minor;
@@ -94,7 +103,8 @@ std::vector<std::string> loadGlEntryPoints(const GlProcResolver& resolve, const 
     }
     for (const EntryPoint& e : diagnosticEntryPoints()) {
         void* address = resolve(e.name);
-        *e.slot = address && requirementMet(e.requirement, version, strings.extensions.c_str()) ? address : nullptr;
+        *e.slot =
+            address && requirementMet(e.requirement, version, strings.extensions.c_str()) ? address : nullptr;
     }
     return missing;
 }
@@ -104,16 +114,20 @@ bool hasExtensionIn(const char* extensions, const char* name) {
     size_t length = std::strlen(name);
     const char* p = extensions;
     while (*p) {
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         if (!*p) break;
         const char* end = p;
-        while (*end && *end != ' ') ++end;
+        while (*end && *end != ' ')
+            ++end;
         if (size_t(end - p) == length && std::strncmp(p, name, length) == 0) return true;
         p = end;
     }
     return false;
 }
 
-bool hasExtension(const char* name) { return hasExtensionIn(glString(GL_EXTENSIONS), name); }
+bool hasExtension(const char* name) {
+    return hasExtensionIn(glString(GL_EXTENSIONS), name);
+}
 
 } // namespace lantern

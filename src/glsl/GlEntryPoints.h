@@ -17,76 +17,76 @@ typedef void(APIENTRYP LanternPfnClientActiveTexture)(GLenum texture);
 
 // X(pointer type, name, requirement): the 62 entry points in load order.
 // Requirements say when a resolved address may be trusted (see Requirement).
-#define LANTERN_GL_ENTRY_POINTS(X)                                                        \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture, kGl13)                                     \
-    X(LanternPfnClientActiveTexture, glClientActiveTexture, kGl13)                        \
-    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate, kGl14)                             \
-    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate, kGl20)                     \
-    X(PFNGLBLENDCOLORPROC, glBlendColor, kGl14)                                           \
-    X(PFNGLISRENDERBUFFEREXTPROC, glIsRenderbufferEXT, kFbo)                              \
-    X(PFNGLBINDRENDERBUFFEREXTPROC, glBindRenderbufferEXT, kFbo)                          \
-    X(PFNGLDELETERENDERBUFFERSEXTPROC, glDeleteRenderbuffersEXT, kFbo)                    \
-    X(PFNGLGENRENDERBUFFERSEXTPROC, glGenRenderbuffersEXT, kFbo)                          \
-    X(PFNGLRENDERBUFFERSTORAGEEXTPROC, glRenderbufferStorageEXT, kFbo)                    \
-    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC, glRenderbufferStorageMultisampleEXT, kFboMultisample) \
-    X(PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC, glGetRenderbufferParameterivEXT, kFbo)      \
-    X(PFNGLISFRAMEBUFFEREXTPROC, glIsFramebufferEXT, kFbo)                                \
-    X(PFNGLBINDFRAMEBUFFEREXTPROC, glBindFramebufferEXT, kFbo)                            \
-    X(PFNGLDELETEFRAMEBUFFERSEXTPROC, glDeleteFramebuffersEXT, kFbo)                      \
-    X(PFNGLGENFRAMEBUFFERSEXTPROC, glGenFramebuffersEXT, kFbo)                            \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, glCheckFramebufferStatusEXT, kFbo)              \
-    X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT, kFbo)                  \
-    X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT, kFbo)                  \
-    X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT, kFbo)                  \
-    X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT, kFbo)            \
-    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT, kFbo) \
-    X(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT, kFbo)                              \
-    X(PFNGLBLITFRAMEBUFFEREXTPROC, glBlitFramebufferEXT, kFboBlit)                        \
-    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers, kGl20)                                         \
-    X(PFNGLGETBUFFERPARAMETERIVARBPROC, glGetBufferParameterivARB, kBuffers)              \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers, kBuffers)                                        \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers, kBuffers)                                  \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer, kBuffers)                                        \
-    X(PFNGLBUFFERDATAPROC, glBufferData, kBuffers)                                        \
-    X(PFNGLMAPBUFFERPROC, glMapBuffer, kBuffers)                                          \
-    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, kBuffers)                                      \
-    X(PFNGLCREATESHADERPROC, glCreateShader, kGl20)                                       \
-    X(PFNGLDELETESHADERPROC, glDeleteShader, kGl20)                                       \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource, kGl20)                                       \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader, kGl20)                                     \
-    X(PFNGLATTACHSHADERPROC, glAttachShader, kGl20)                                       \
-    X(PFNGLDETACHSHADERPROC, glDetachShader, kGl20)                                       \
-    X(PFNGLCREATEPROGRAMPROC, glCreateProgram, kGl20)                                     \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram, kGl20)                                     \
-    X(PFNGLLINKPROGRAMPROC, glLinkProgram, kGl20)                                         \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram, kGl20)                                           \
-    X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation, kGl20)                             \
-    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation, kGl20)                           \
-    X(PFNGLVERTEXATTRIB1FPROC, glVertexAttrib1f, kGl20)                                   \
-    X(PFNGLVERTEXATTRIB2FPROC, glVertexAttrib2f, kGl20)                                   \
-    X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f, kGl20)                                   \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation, kGl20)                           \
-    X(PFNGLUNIFORM1IPROC, glUniform1i, kGl20)                                             \
-    X(PFNGLUNIFORM1IVPROC, glUniform1iv, kGl20)                                           \
-    X(PFNGLUNIFORM2IPROC, glUniform2i, kGl20)                                             \
-    X(PFNGLUNIFORM4IPROC, glUniform4i, kGl20)                                             \
-    X(PFNGLUNIFORM1FPROC, glUniform1f, kGl20)                                             \
-    X(PFNGLUNIFORM1FVPROC, glUniform1fv, kGl20)                                           \
-    X(PFNGLUNIFORM2FPROC, glUniform2f, kGl20)                                             \
-    X(PFNGLUNIFORM3FPROC, glUniform3f, kGl20)                                             \
-    X(PFNGLUNIFORM4FPROC, glUniform4f, kGl20)                                             \
-    X(PFNGLUNIFORM4FVPROC, glUniform4fv, kGl20)                                           \
-    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv, kGl20)                               \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer, kGl20)                         \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray, kGl20)                 \
+#define LANTERN_GL_ENTRY_POINTS(X)                                                                           \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture, kGl13)                                                        \
+    X(LanternPfnClientActiveTexture, glClientActiveTexture, kGl13)                                           \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate, kGl14)                                                \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate, kGl20)                                        \
+    X(PFNGLBLENDCOLORPROC, glBlendColor, kGl14)                                                              \
+    X(PFNGLISRENDERBUFFEREXTPROC, glIsRenderbufferEXT, kFbo)                                                 \
+    X(PFNGLBINDRENDERBUFFEREXTPROC, glBindRenderbufferEXT, kFbo)                                             \
+    X(PFNGLDELETERENDERBUFFERSEXTPROC, glDeleteRenderbuffersEXT, kFbo)                                       \
+    X(PFNGLGENRENDERBUFFERSEXTPROC, glGenRenderbuffersEXT, kFbo)                                             \
+    X(PFNGLRENDERBUFFERSTORAGEEXTPROC, glRenderbufferStorageEXT, kFbo)                                       \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC, glRenderbufferStorageMultisampleEXT, kFboMultisample)      \
+    X(PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC, glGetRenderbufferParameterivEXT, kFbo)                         \
+    X(PFNGLISFRAMEBUFFEREXTPROC, glIsFramebufferEXT, kFbo)                                                   \
+    X(PFNGLBINDFRAMEBUFFEREXTPROC, glBindFramebufferEXT, kFbo)                                               \
+    X(PFNGLDELETEFRAMEBUFFERSEXTPROC, glDeleteFramebuffersEXT, kFbo)                                         \
+    X(PFNGLGENFRAMEBUFFERSEXTPROC, glGenFramebuffersEXT, kFbo)                                               \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, glCheckFramebufferStatusEXT, kFbo)                                 \
+    X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT, kFbo)                                     \
+    X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT, kFbo)                                     \
+    X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT, kFbo)                                     \
+    X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT, kFbo)                               \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT, kFbo)       \
+    X(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT, kFbo)                                                 \
+    X(PFNGLBLITFRAMEBUFFEREXTPROC, glBlitFramebufferEXT, kFboBlit)                                           \
+    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers, kGl20)                                                            \
+    X(PFNGLGETBUFFERPARAMETERIVARBPROC, glGetBufferParameterivARB, kBuffers)                                 \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers, kBuffers)                                                           \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers, kBuffers)                                                     \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer, kBuffers)                                                           \
+    X(PFNGLBUFFERDATAPROC, glBufferData, kBuffers)                                                           \
+    X(PFNGLMAPBUFFERPROC, glMapBuffer, kBuffers)                                                             \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, kBuffers)                                                         \
+    X(PFNGLCREATESHADERPROC, glCreateShader, kGl20)                                                          \
+    X(PFNGLDELETESHADERPROC, glDeleteShader, kGl20)                                                          \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource, kGl20)                                                          \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader, kGl20)                                                        \
+    X(PFNGLATTACHSHADERPROC, glAttachShader, kGl20)                                                          \
+    X(PFNGLDETACHSHADERPROC, glDetachShader, kGl20)                                                          \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram, kGl20)                                                        \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram, kGl20)                                                        \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram, kGl20)                                                            \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram, kGl20)                                                              \
+    X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation, kGl20)                                                \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation, kGl20)                                              \
+    X(PFNGLVERTEXATTRIB1FPROC, glVertexAttrib1f, kGl20)                                                      \
+    X(PFNGLVERTEXATTRIB2FPROC, glVertexAttrib2f, kGl20)                                                      \
+    X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f, kGl20)                                                      \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation, kGl20)                                              \
+    X(PFNGLUNIFORM1IPROC, glUniform1i, kGl20)                                                                \
+    X(PFNGLUNIFORM1IVPROC, glUniform1iv, kGl20)                                                              \
+    X(PFNGLUNIFORM2IPROC, glUniform2i, kGl20)                                                                \
+    X(PFNGLUNIFORM4IPROC, glUniform4i, kGl20)                                                                \
+    X(PFNGLUNIFORM1FPROC, glUniform1f, kGl20)                                                                \
+    X(PFNGLUNIFORM1FVPROC, glUniform1fv, kGl20)                                                              \
+    X(PFNGLUNIFORM2FPROC, glUniform2f, kGl20)                                                                \
+    X(PFNGLUNIFORM3FPROC, glUniform3f, kGl20)                                                                \
+    X(PFNGLUNIFORM4FPROC, glUniform4f, kGl20)                                                                \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv, kGl20)                                                              \
+    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv, kGl20)                                                  \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer, kGl20)                                            \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray, kGl20)                                    \
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray, kGl20)
 
 // Loaded alongside for reading shader and program info logs only; never
 // reported as missing (the demo runs without them).
-#define LANTERN_GL_DIAGNOSTIC_ENTRY_POINTS(X)                  \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv, kGl20)              \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog, kGl20)    \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv, kGl20)            \
+#define LANTERN_GL_DIAGNOSTIC_ENTRY_POINTS(X)                                                                \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv, kGl20)                                                            \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog, kGl20)                                                  \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv, kGl20)                                                          \
     X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog, kGl20)
 
 namespace lantern::gl {

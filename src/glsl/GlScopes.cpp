@@ -52,7 +52,9 @@ ActiveTextureScope::ActiveTextureScope(GLenum unit) : previousUnit_(currentInteg
     gl::glActiveTexture(unit);
 }
 
-ActiveTextureScope::~ActiveTextureScope() { gl::glActiveTexture(static_cast<GLenum>(previousUnit_)); }
+ActiveTextureScope::~ActiveTextureScope() {
+    gl::glActiveTexture(static_cast<GLenum>(previousUnit_));
+}
 
 ProgramScope::ProgramScope(GLuint program) {
     if (!gl::glUseProgram) return;

@@ -11,7 +11,7 @@ namespace lantern {
 
 // glPushAttrib(mask) .. glPopAttrib.
 class AttribScope {
-public:
+  public:
     explicit AttribScope(GLbitfield mask) { glPushAttrib(mask); }
     ~AttribScope() { glPopAttrib(); }
     AttribScope(const AttribScope&) = delete;
@@ -21,7 +21,7 @@ public:
 // glPushClientAttrib(mask) .. glPopClientAttrib: pixel-store and vertex
 // array state, which glPushAttrib does not cover.
 class ClientAttribScope {
-public:
+  public:
     explicit ClientAttribScope(GLbitfield mask) { glPushClientAttrib(mask); }
     ~ClientAttribScope() { glPopClientAttrib(); }
     ClientAttribScope(const ClientAttribScope&) = delete;
@@ -31,13 +31,13 @@ public:
 // Pushes the stack of one matrix mode and leaves that mode current, so the
 // caller can load into it; pops it and restores the previous mode.
 class MatrixScope {
-public:
+  public:
     explicit MatrixScope(GLenum mode);
     ~MatrixScope();
     MatrixScope(const MatrixScope&) = delete;
     MatrixScope& operator=(const MatrixScope&) = delete;
 
-private:
+  private:
     GLenum mode_;
     GLint previousMode_;
 };
@@ -47,26 +47,26 @@ private:
 // modelview identity, modelview current. All three stacks and the matrix
 // mode are restored at the end.
 class PassMatrixScope {
-public:
+  public:
     explicit PassMatrixScope(double halfExtent = 1.0);
     ~PassMatrixScope();
     PassMatrixScope(const PassMatrixScope&) = delete;
     PassMatrixScope& operator=(const PassMatrixScope&) = delete;
 
-private:
+  private:
     GLint previousMode_;
 };
 
 // Makes `unit` (GL_TEXTURE0 + i) the active texture unit; restores the
 // previous one.
 class ActiveTextureScope {
-public:
+  public:
     explicit ActiveTextureScope(GLenum unit);
     ~ActiveTextureScope();
     ActiveTextureScope(const ActiveTextureScope&) = delete;
     ActiveTextureScope& operator=(const ActiveTextureScope&) = delete;
 
-private:
+  private:
     GLint previousUnit_;
 };
 
@@ -74,13 +74,13 @@ private:
 // Does nothing on a context without GL 2.0 entry points, which has no
 // programs to switch (the player refuses such a context at start-up).
 class ProgramScope {
-public:
+  public:
     explicit ProgramScope(GLuint program);
     ~ProgramScope();
     ProgramScope(const ProgramScope&) = delete;
     ProgramScope& operator=(const ProgramScope&) = delete;
 
-private:
+  private:
     GLint previousProgram_ = 0;
 };
 

@@ -15,7 +15,7 @@ namespace lantern {
 template <typename T> class GrowArray {
     static_assert(std::is_trivially_copyable_v<T>, "GrowArray copies its elements bytewise");
 
-public:
+  public:
     GrowArray() : capacityBytes_(32 * sizeof(T)), data_(allocate(capacityBytes_)) {}
     GrowArray(const GrowArray& other)
         : count_(other.count_), capacityBytes_(other.capacityBytes_), data_(allocate(capacityBytes_)) {
@@ -88,7 +88,7 @@ public:
     const T& front() const { return data_[0]; }
     const T& back() const { return data_[count_ - 1]; }
 
-private:
+  private:
     static T* allocate(int64_t bytes) {
         void* p = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
         if (!p) throw std::bad_alloc();

@@ -10,14 +10,17 @@ bool operator==(const Matrix4& a, const Matrix4& b) {
     return true;
 }
 
-Matrix4 identity() { return Matrix4{}; }
+Matrix4 identity() {
+    return Matrix4{};
+}
 
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 r;
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a.at(row, k) * b.at(k, col);
+            for (int k = 0; k < 4; ++k)
+                sum += a.at(row, k) * b.at(k, col);
             r.at(row, col) = sum;
         }
     return r;
@@ -46,7 +49,8 @@ void setDiagonal(Matrix4& m, Vector3 s) {
 void rigidInverse(Matrix4& m) {
     Matrix4 src = m;
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) m.at(row, col) = src.at(col, row);
+        for (int col = 0; col < 3; ++col)
+            m.at(row, col) = src.at(col, row);
     Vector3 t{src.m[12], src.m[13], src.m[14]};
     for (int row = 0; row < 3; ++row)
         m.at(row, 3) = -(m.at(row, 0) * t.x + m.at(row, 1) * t.y + m.at(row, 2) * t.z);
@@ -54,7 +58,8 @@ void rigidInverse(Matrix4& m) {
 
 void perspectiveInverse(Matrix4& m) {
     Matrix4 src = m;
-    for (float& e : m.m) e = 0.0f;
+    for (float& e : m.m)
+        e = 0.0f;
     m.m[0] = 1.0f / src.m[0];
     m.m[5] = 1.0f / src.m[5];
     m.m[11] = 1.0f / src.m[14];

@@ -6,7 +6,9 @@ namespace {
 uint32_t state = 0;
 }
 
-void seedRandom(uint32_t seed) { state = seed; }
+void seedRandom(uint32_t seed) {
+    state = seed;
+}
 
 int32_t nextRandom() {
     state = state * 214013u + 2531011u;

@@ -12,7 +12,9 @@ inline constexpr float epsilon = 0.001f;
 inline constexpr float kPi = 3.1416f;
 
 // Halves round away from zero.
-inline int32_t nearestInt(double x) { return x > 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5); }
+inline int32_t nearestInt(double x) {
+    return x > 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5);
+}
 
 inline void clampFloat(float& v, float low, float high) {
     if (v < low) v = low;
@@ -27,12 +29,24 @@ inline void clampByte(int32_t& v) {
     if (v >= 256) v = 255;
 }
 // Zero counts as a power of two, as the masks built from it expect.
-inline bool isPowerOfTwo(int32_t n) { return (n & (n - 1)) == 0; }
+inline bool isPowerOfTwo(int32_t n) {
+    return (n & (n - 1)) == 0;
+}
 
-inline bool nearlyEqual(float a, float b) { return (a > b ? a - b : b - a) < epsilon; }
-inline bool lessThan(float a, float b) { return b > a + epsilon; }
-inline bool notLessThan(float a, float b) { return !lessThan(a, b); }
-inline bool greaterThan(float a, float b) { return !(b > a + epsilon) && !nearlyEqual(a, b); }
-inline bool notGreaterThan(float a, float b) { return (b > a + epsilon) || nearlyEqual(a, b); }
+inline bool nearlyEqual(float a, float b) {
+    return (a > b ? a - b : b - a) < epsilon;
+}
+inline bool lessThan(float a, float b) {
+    return b > a + epsilon;
+}
+inline bool notLessThan(float a, float b) {
+    return !lessThan(a, b);
+}
+inline bool greaterThan(float a, float b) {
+    return !(b > a + epsilon) && !nearlyEqual(a, b);
+}
+inline bool notGreaterThan(float a, float b) {
+    return (b > a + epsilon) || nearlyEqual(a, b);
+}
 
 } // namespace lantern

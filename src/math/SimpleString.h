@@ -10,7 +10,7 @@
 namespace lantern {
 
 class SimpleString {
-public:
+  public:
     SimpleString() = default; // none
     SimpleString(std::string_view text) : text_(std::string(text)) {}
     SimpleString(const char* text) {
@@ -29,7 +29,7 @@ public:
 
     friend bool operator==(const SimpleString& a, const SimpleString& b) { return a.text_ == b.text_; }
 
-private:
+  private:
     std::optional<std::string> text_;
 };
 

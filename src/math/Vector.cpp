@@ -6,7 +6,9 @@
 
 namespace lantern {
 
-float Vector3::length() const { return std::sqrt(dot(*this, *this)); }
+float Vector3::length() const {
+    return std::sqrt(dot(*this, *this));
+}
 
 void Vector3::normalize() {
     float len = length();

@@ -9,16 +9,26 @@ namespace lantern {
 struct Vector2 {
     float x = 0, y = 0;
 };
-inline Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
+inline Vector2 operator+(Vector2 a, Vector2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vector2 operator-(Vector2 a, Vector2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vector2 operator*(Vector2 a, float s) {
+    return {a.x * s, a.y * s};
+}
 
 // Pixel sizes of bitmaps and render results.
 struct Vector2Int {
     int32_t x = 0, y = 0;
 };
-inline bool operator==(Vector2Int a, Vector2Int b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(Vector2Int a, Vector2Int b) { return !(a == b); }
+inline bool operator==(Vector2Int a, Vector2Int b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator!=(Vector2Int a, Vector2Int b) {
+    return !(a == b);
+}
 
 struct Vector3 {
     float x = 0, y = 0, z = 0;
@@ -42,11 +52,21 @@ struct Vector3 {
     // Multiplies by 1 / length. A zero vector stays zero rather than becoming NaN.
     void normalize();
 };
-inline Vector3 operator+(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector3 operator-(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector3 operator*(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline bool operator==(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-inline float dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3 operator+(Vector3 a, Vector3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3 operator-(Vector3 a, Vector3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 operator*(Vector3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline bool operator==(Vector3 a, Vector3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline float dot(Vector3 a, Vector3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector3 cross(Vector3 a, Vector3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -58,6 +78,8 @@ Vector3 rotateAboutAxis(Vector3 p, Vector3 axis, float angle);
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
 };
-inline bool operator==(Vector4 a, Vector4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+inline bool operator==(Vector4 a, Vector4 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 } // namespace lantern

@@ -40,7 +40,8 @@ void quietAlsa() {
         if (!alsa) return true;
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         using SetHandler = int (*)(Handler);
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&discardAlsaError);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&discardAlsaError);
         return true;
     }();
     (void)done;
@@ -48,7 +49,9 @@ void quietAlsa() {
 
 } // namespace
 
-AudioStream::~AudioStream() { free(); }
+AudioStream::~AudioStream() {
+    free();
+}
 
 uint64_t AudioStream::seconds2Bytes(double seconds) {
     if (!(seconds > 0)) return 0;
@@ -206,7 +209,8 @@ void AudioStream::fill(float* out, int frames) {
         while (nextSync_ < syncs_.size() && syncs_[nextSync_].frame < end + (end == frames_ ? 1 : 0))
             firing_.push_back(syncs_[nextSync_++]);
     }
-    for (const Sync& s : firing_) s.proc(s.frame * kBytesPerFrame, s.user);
+    for (const Sync& s : firing_)
+        s.proc(s.frame * kBytesPerFrame, s.user);
 }
 
 void AudioStream::audioCallback(void* self, uint8_t* stream, int length) {

@@ -16,7 +16,7 @@
 namespace lantern {
 
 class AudioStream {
-public:
+  public:
     static constexpr int kRate = 44100;
     static constexpr int kBytesPerFrame = 8; // two 32-bit floats
 
@@ -74,7 +74,7 @@ public:
 
     std::string error;
 
-private:
+  private:
     struct Sync {
         uint64_t frame;
         SyncProc proc;
@@ -96,7 +96,7 @@ private:
     uint64_t chunkFrames_ = 0;  // its frames of music
     uint64_t chunkCounter_ = 0; // performance counter when it was handed over
     bool playing_ = false;
-    std::vector<Sync> firing_;  // audio thread only
+    std::vector<Sync> firing_; // audio thread only
 
     uint32_t device_ = 0;
     bool audioStarted_ = false;

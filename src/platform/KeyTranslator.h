@@ -18,7 +18,7 @@ struct CharacterKeyEvent {
 };
 
 class KeyTranslator {
-public:
+  public:
     // SDL reports a key press first and the text it types in a separate
     // event right after it; the press is held back until its text arrives
     // or another event shows that none will.
@@ -27,7 +27,7 @@ public:
     // has been drained.
     void flush(std::vector<CharacterKeyEvent>& out);
 
-private:
+  private:
     struct Pending {
         SDL_Scancode scancode;
         SDL_Keycode keycode;

@@ -11,8 +11,12 @@ namespace {
 bool boxesEnabled = false;
 }
 
-void setMessageBoxesEnabled(bool enabled) { boxesEnabled = enabled; }
-bool messageBoxesEnabled() { return boxesEnabled; }
+void setMessageBoxesEnabled(bool enabled) {
+    boxesEnabled = enabled;
+}
+bool messageBoxesEnabled() {
+    return boxesEnabled;
+}
 
 bool haveRealDisplay() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
@@ -22,10 +26,12 @@ bool haveRealDisplay() {
 
 void showError(const std::string& text) {
     std::string line = text;
-    while (!line.empty() && line.back() == '\n') line.pop_back();
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
     std::fprintf(stderr, "lantern: %s\n", line.c_str());
     std::fflush(stderr);
-    if (boxesEnabled && haveRealDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+    if (boxesEnabled && haveRealDisplay())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
 }
 
 } // namespace lantern

@@ -37,13 +37,14 @@ struct FreeTypeTextRasteriser::Impl {
     FT_Library library = nullptr;
     FcConfig* config = nullptr; // null: fontconfig's current configuration
     bool ownConfig = false;
-    std::map<std::string, LoadedFace> faces;         // by family + style
-    std::map<std::string, FT_Face> files;            // by file + index
-    std::map<char32_t, LoadedFace*> fallbacks;       // faces for missing glyphs
+    std::map<std::string, LoadedFace> faces;   // by family + style
+    std::map<std::string, FT_Face> files;      // by file + index
+    std::map<char32_t, LoadedFace*> fallbacks; // faces for missing glyphs
     std::set<std::string> warned;
 
     ~Impl() {
-        for (auto& [key, face] : files) FT_Done_Face(face);
+        for (auto& [key, face] : files)
+            FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
         if (ownConfig && config) FcConfigDestroy(config);
     }
@@ -91,7 +92,8 @@ struct FreeTypeTextRasteriser::Impl {
         LoadedFace& entry = faces[key];
         FcPattern* pattern = FcPatternCreate();
         const std::string name(family);
-        if (!name.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        if (!name.empty())
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, (style & kBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, (style & kItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -99,7 +101,8 @@ struct FreeTypeTextRasteriser::Impl {
         FcPatternDestroy(pattern);
         if (!found) {
             if (warned.insert(name).second)
-                std::fprintf(stderr, "lantern: no font found for family \"%s\"; text in it is not drawn\n", name.c_str());
+                std::fprintf(stderr, "lantern: no font found for family \"%s\"; text in it is not drawn\n",
+                             name.c_str());
             return nullptr;
         }
         // Tell when the family was not there and another stands in.
@@ -139,9 +142,11 @@ FreeTypeTextRasteriser::FreeTypeTextRasteriser(std::string fontDirectory) : impl
         impl_->ownConfig = true;
         // A cache folder of its own, so fontconfig has somewhere to write.
         std::error_code ignored;
-        const std::filesystem::path cache = std::filesystem::temp_directory_path(ignored) / "lantern-fontconfig";
+        const std::filesystem::path cache =
+            std::filesystem::temp_directory_path(ignored) / "lantern-fontconfig";
         const std::string conf = "<fontconfig><cachedir>" + cache.string() + "</cachedir></fontconfig>";
-        FcConfigParseAndLoadFromMemory(impl_->config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcFalse);
+        FcConfigParseAndLoadFromMemory(impl_->config, reinterpret_cast<const FcChar8*>(conf.c_str()),
+                                       FcFalse);
         FcConfigAppFontAddDir(impl_->config, reinterpret_cast<const FcChar8*>(fontDirectory.c_str()));
     } else {
         FcInit();
@@ -172,7 +177,8 @@ struct Target {
         const int32_t y0 = static_cast<int32_t>(std::lround(top));
         const int32_t a = static_cast<int32_t>(std::lround(x0)), b = static_cast<int32_t>(std::lround(x1));
         for (int32_t y = y0; y < y0 + rows; ++y)
-            for (int32_t x = a; x < b; ++x) cover(x, y, 255);
+            for (int32_t x = a; x < b; ++x)
+                cover(x, y, 255);
     }
 };
 
@@ -194,7 +200,8 @@ void drawGlyphBitmap(Target& target, const FT_Bitmap& bitmap, int32_t left, int3
 
 } // namespace
 
-void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask, int32_t width, int32_t height) {
+void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask, int32_t width,
+                                       int32_t height) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (!impl_->library || request.text.empty()) return;
     // Points at 96 dots per inch.
@@ -204,7 +211,8 @@ void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask
     if (!main) return;
 
     const bool mono = request.hint == 1 || request.hint == 2;
-    const bool gridFit = request.hint == 1 || request.hint == 3 || request.hint == 5 || request.hint < 1 || request.hint > 5;
+    const bool gridFit =
+        request.hint == 1 || request.hint == 3 || request.hint == 5 || request.hint < 1 || request.hint > 5;
     FT_Int32 loadFlags = FT_LOAD_DEFAULT | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (!gridFit) loadFlags |= FT_LOAD_NO_HINTING;
     const FT_Render_Mode renderMode = mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
@@ -216,17 +224,22 @@ void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const double ascent = (os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender) * unit;
     const double lineSpacing = face->height * unit;
-    const double underlinePos = -face->underline_position * unit, underlineSize = face->underline_thickness * unit;
-    const double strikePos = (os2 && os2->yStrikeoutSize ? os2->yStrikeoutPosition : face->ascender * 0.25) * unit;
-    const double strikeSize = (os2 && os2->yStrikeoutSize ? os2->yStrikeoutSize : face->underline_thickness) * unit;
+    const double underlinePos = -face->underline_position * unit,
+                 underlineSize = face->underline_thickness * unit;
+    const double strikePos =
+        (os2 && os2->yStrikeoutSize ? os2->yStrikeoutPosition : face->ascender * 0.25) * unit;
+    const double strikeSize =
+        (os2 && os2->yStrikeoutSize ? os2->yStrikeoutSize : face->underline_thickness) * unit;
 
     Target target{mask, width, height};
     const double startX = request.x + em / 6.0;
     double penX = startX;
     double baseline = request.y + ascent;
     auto finishLine = [&]() {
-        if (request.style & kUnderline) target.fillRect(startX, penX, baseline + underlinePos - underlineSize / 2, underlineSize);
-        if (request.style & kStrikeout) target.fillRect(startX, penX, baseline - strikePos - strikeSize / 2, strikeSize);
+        if (request.style & kUnderline)
+            target.fillRect(startX, penX, baseline + underlinePos - underlineSize / 2, underlineSize);
+        if (request.style & kStrikeout)
+            target.fillRect(startX, penX, baseline - strikePos - strikeSize / 2, strikeSize);
     };
 
     for (char32_t c : request.text) {
@@ -255,7 +268,8 @@ void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask
         // fraction by moving the outline before it is rendered.
         double originX = gridFit ? std::round(penX) : std::floor(penX);
         if (!gridFit && slot->format == FT_GLYPH_FORMAT_OUTLINE)
-            FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((penX - originX) * 64.0)), 0);
+            FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((penX - originX) * 64.0)),
+                                 0);
         if (FT_Render_Glyph(slot, renderMode) == 0)
             drawGlyphBitmap(target, slot->bitmap, static_cast<int32_t>(originX) + slot->bitmap_left,
                             static_cast<int32_t>(std::lround(baseline)) - slot->bitmap_top);

@@ -21,7 +21,7 @@
 namespace lantern {
 
 class FreeTypeTextRasteriser : public TextRasteriser {
-public:
+  public:
     // An empty directory: the system's fonts through the fontconfig
     // configuration (FONTCONFIG_FILE is honoured). Otherwise only the font
     // files in that directory.
@@ -33,7 +33,7 @@ public:
     // The font a family and style resolve to: "Family Name (file)".
     std::string describeMatch(std::string_view family, int32_t style);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,7 @@
 #include "platform/Window.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,9 @@ namespace lantern {
 
 const char* const kWindowCaption = "Brenk 03 - Under Lanterns";
 
-DemoWindow::~DemoWindow() { destroy(); }
+DemoWindow::~DemoWindow() {
+    destroy();
+}
 
 bool DemoWindow::tryCreate(const DisplaySettings& settings, int samples, bool visible) {
     SDL_GL_ResetAttributes();
@@ -117,7 +119,9 @@ int32_t DemoWindow::takeSeekSeconds() {
 
 void DemoWindow::handleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: quitRequested_ = true; break;
+    case SDL_QUIT:
+        quitRequested_ = true;
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_) {
@@ -129,23 +133,33 @@ void DemoWindow::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
         // Held arrows repeat like separate presses.
         switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE: quitRequested_ = true; break;
-        case SDLK_RIGHT: ++seekSeconds_; break;
-        case SDLK_LEFT: --seekSeconds_; break;
-        default: break;
+        case SDLK_ESCAPE:
+            quitRequested_ = true;
+            break;
+        case SDLK_RIGHT:
+            ++seekSeconds_;
+            break;
+        case SDLK_LEFT:
+            --seekSeconds_;
+            break;
+        default:
+            break;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     keys_.feed(event, keyEvents_);
 }
 
 void DemoWindow::pumpMessages() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    while (SDL_PollEvent(&event))
+        handleEvent(event);
     keys_.flush(keyEvents_);
     if (onCharacterKey)
-        for (const CharacterKeyEvent& e : keyEvents_) onCharacterKey(e);
+        for (const CharacterKeyEvent& e : keyEvents_)
+            onCharacterKey(e);
     keyEvents_.clear();
     if (onPumped) onPumped();
 }

@@ -30,7 +30,7 @@ struct WindowConfig {
 };
 
 class DemoWindow {
-public:
+  public:
     DemoWindow() = default;
     ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;
@@ -70,7 +70,7 @@ public:
 
     std::string error;
 
-private:
+  private:
     bool tryCreate(const DisplaySettings& settings, int samples, bool visible);
     void handleEvent(const SDL_Event& event);
 

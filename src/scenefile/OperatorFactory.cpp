@@ -35,6 +35,8 @@ std::unique_ptr<Operator> createOperator(int32_t typeId) {
     return constructOperator(typeId);
 }
 
-bool hasOperatorClass(int32_t typeId) { return allFactories().find(typeId) != nullptr; }
+bool hasOperatorClass(int32_t typeId) {
+    return allFactories().find(typeId) != nullptr;
+}
 
 } // namespace lantern

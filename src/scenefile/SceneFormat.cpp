@@ -20,7 +20,8 @@ constexpr size_t kClipBytes = 20;
 
 void putInt(std::vector<uint8_t>& out, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
 void putFloat(std::vector<uint8_t>& out, float f) {
@@ -35,9 +36,13 @@ uint32_t floatBits(float f) {
     return u;
 }
 
-bool isTextKind(ParamKind kind) { return kind == ParamKind::String; }
+bool isTextKind(ParamKind kind) {
+    return kind == ParamKind::String;
+}
 // Colour constants are one packed word; other kinds one word per component.
-int constantWords(ParamKind kind) { return kind == ParamKind::Color ? 1 : componentCount(kind); }
+int constantWords(ParamKind kind) {
+    return kind == ParamKind::Color ? 1 : componentCount(kind);
+}
 
 const OperatorType& typeForWriting(int32_t id) {
     const OperatorType* type = findOperatorType(id);
@@ -50,10 +55,13 @@ void writeOperatorHead(std::vector<uint8_t>& out, const OperatorRecord& op) {
     const OperatorType& type = typeForWriting(op.typeId);
     if (op.extras.size() != type.extraFields.size() || op.params.size() != type.params.size())
         throw std::invalid_argument(type.name + ": expected " + std::to_string(type.extraFields.size()) +
-                                    " extra fields and " + std::to_string(type.params.size()) + " parameters");
+                                    " extra fields and " + std::to_string(type.params.size()) +
+                                    " parameters");
     putInt(out, op.typeId);
-    for (int32_t e : op.extras) putInt(out, e);
-    for (size_t i = 0; i < op.params.size(); ++i) writeParamRecord(out, type.params[i].kind, op.params[i]);
+    for (int32_t e : op.extras)
+        putInt(out, e);
+    for (size_t i = 0; i < op.params.size(); ++i)
+        writeParamRecord(out, type.params[i].kind, op.params[i]);
     if (type.special == SpecialRecord::Png) out.insert(out.end(), op.png.begin(), op.png.end());
     if (type.special == SpecialRecord::Mesh) writeMeshRecord(out, op.mesh ? *op.mesh : MeshRecord{});
     putInt(out, op.children.empty() ? op.emptyChildCount : static_cast<int32_t>(op.children.size()));
@@ -78,7 +86,8 @@ void writeOperator(std::vector<uint8_t>& out, const OperatorRecord& root) {
 
 void writeSection(std::vector<uint8_t>& out, const SectionRecord& section) {
     putInt(out, section.roots.empty() ? section.emptyRootCount : static_cast<int32_t>(section.roots.size()));
-    for (const auto& root : section.roots) writeOperator(out, root);
+    for (const auto& root : section.roots)
+        writeOperator(out, root);
     putInt(out, static_cast<int32_t>(section.connections.size()));
     for (const auto& c : section.connections) {
         putInt(out, c.target);
@@ -90,7 +99,7 @@ void writeSection(std::vector<uint8_t>& out, const SectionRecord& section) {
 // --- structural reading ---
 
 class StructureReader {
-public:
+  public:
     explicit StructureReader(std::span<const uint8_t> data) : r_(data) {}
 
     SceneFile read() {
@@ -115,7 +124,7 @@ public:
         return scene;
     }
 
-private:
+  private:
     void readSection(SectionRecord& section) {
         items_ = 0;
         readOperatorList(section.roots, section.emptyRootCount);
@@ -190,8 +199,10 @@ private:
                            : "unknown operator type " + std::to_string(op.typeId));
         int32_t item = items_;
         try {
-            for (size_t i = 0; i < type->extraFields.size(); ++i) op.extras.push_back(r_.readInt32("extra field"));
-            for (const auto& p : type->params) op.params.push_back(readParamRecord(r_, p.kind));
+            for (size_t i = 0; i < type->extraFields.size(); ++i)
+                op.extras.push_back(r_.readInt32("extra field"));
+            for (const auto& p : type->params)
+                op.params.push_back(readParamRecord(r_, p.kind));
             if (type->special == SpecialRecord::Png) readPng(op);
             if (type->special == SpecialRecord::Mesh) op.mesh = readMeshRecord(r_);
         } catch (const FormatError& e) {
@@ -287,13 +298,15 @@ void setDefaultInflateLimit(size_t bytes) {
 
 ParamRecord ParamRecord::constantFloats(std::initializer_list<float> values) {
     ParamRecord p;
-    for (float v : values) p.words.push_back(floatBits(v));
+    for (float v : values)
+        p.words.push_back(floatBits(v));
     return p;
 }
 
 ParamRecord ParamRecord::constantInts(std::initializer_list<int32_t> values) {
     ParamRecord p;
-    for (int32_t v : values) p.words.push_back(static_cast<uint32_t>(v));
+    for (int32_t v : values)
+        p.words.push_back(static_cast<uint32_t>(v));
     return p;
 }
 
@@ -336,7 +349,8 @@ void writeParamRecord(std::vector<uint8_t>& out, ParamKind kind, const ParamReco
             if (static_cast<int>(param.words.size()) != constantWords(kind))
                 throw std::invalid_argument(std::string("a ") + paramKindName(kind) + " constant needs " +
                                             std::to_string(constantWords(kind)) + " values");
-            for (uint32_t w : param.words) putInt(out, static_cast<int32_t>(w));
+            for (uint32_t w : param.words)
+                putInt(out, static_cast<int32_t>(w));
         }
         break;
     case kAnimated:
@@ -344,10 +358,14 @@ void writeParamRecord(std::vector<uint8_t>& out, ParamKind kind, const ParamReco
         if (static_cast<int>(param.curves.size()) != componentCount(kind))
             throw std::invalid_argument(std::string("an animated ") + paramKindName(kind) + " needs " +
                                         std::to_string(componentCount(kind)) + " curves");
-        for (const auto& curve : param.curves) writeCurveRecord(out, curve);
+        for (const auto& curve : param.curves)
+            writeCurveRecord(out, curve);
         break;
-    case kConnected: putInt(out, param.source); break;
-    default: break;
+    case kConnected:
+        putInt(out, param.source);
+        break;
+    default:
+        break;
     }
 }
 
@@ -359,14 +377,19 @@ ParamRecord readParamRecord(ByteReader& r, ParamKind kind) {
         if (isTextKind(kind))
             p.text = std::string(r.readCString("string constant"));
         else
-            for (int i = 0; i < constantWords(kind); ++i) p.words.push_back(r.readUint32("constant"));
+            for (int i = 0; i < constantWords(kind); ++i)
+                p.words.push_back(r.readUint32("constant"));
         break;
     case kAnimated:
         if (!isTextKind(kind))
-            for (int i = 0; i < componentCount(kind); ++i) p.curves.push_back(readCurveRecord(r));
+            for (int i = 0; i < componentCount(kind); ++i)
+                p.curves.push_back(readCurveRecord(r));
         break;
-    case kConnected: p.source = r.readInt32("source item id"); break;
-    default: break;
+    case kConnected:
+        p.source = r.readInt32("source item id");
+        break;
+    default:
+        break;
     }
     return p;
 }
@@ -385,7 +408,8 @@ std::vector<uint8_t> serializeScene(const SceneFile& scene) {
     putInt(out, scene.progressTotal.value_or(0));
     putInt(out, static_cast<int32_t>(scene.renderTargets.size()));
     for (const auto& t : scene.renderTargets)
-        for (int32_t v : t) putInt(out, v);
+        for (int32_t v : t)
+            putInt(out, v);
     writeSection(out, scene.main);
     for (const auto& track : scene.tracks) {
         if (track.empty()) continue; // a count of 0 would end the track list
@@ -400,7 +424,8 @@ std::vector<uint8_t> serializeScene(const SceneFile& scene) {
     }
     putInt(out, 0);
     putInt(out, static_cast<int32_t>(scene.settings.size()));
-    for (int32_t id : scene.settings) putInt(out, id);
+    for (int32_t id : scene.settings)
+        putInt(out, id);
     if (!scene.progressTotal) {
         // Reading ends here: the loader's bar reaches 30 % exactly then. A
         // file without a loading screen must not start with the marker of
@@ -425,7 +450,9 @@ std::vector<uint8_t> compressScene(std::span<const uint8_t> inflated, int level)
     return out;
 }
 
-std::vector<uint8_t> writeSceneFile(const SceneFile& scene) { return compressScene(serializeScene(scene)); }
+std::vector<uint8_t> writeSceneFile(const SceneFile& scene) {
+    return compressScene(serializeScene(scene));
+}
 
 InflatedBytes& InflatedBytes::operator=(InflatedBytes&& other) noexcept {
     std::swap(data_, other.data_);
@@ -433,7 +460,9 @@ InflatedBytes& InflatedBytes::operator=(InflatedBytes&& other) noexcept {
     return *this;
 }
 
-InflatedBytes::~InflatedBytes() { std::free(data_); }
+InflatedBytes::~InflatedBytes() {
+    std::free(data_);
+}
 
 namespace {
 
@@ -469,7 +498,8 @@ InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limi
         rc = inflate(&zs, Z_NO_FLUSH);
         out.size_ += offered - zs.avail_out;
         if (rc == Z_STREAM_END) break;
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0) failInflate(zs, ErrorCode::Inflate, "the zlib stream ends early");
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
+            failInflate(zs, ErrorCode::Inflate, "the zlib stream ends early");
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             failInflate(zs, ErrorCode::Inflate, std::string("zlib: ") + (zs.msg ? zs.msg : "damaged data"));
     }
@@ -486,15 +516,17 @@ std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t li
     return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
 }
 
-SceneFile parseScene(std::span<const uint8_t> inflated) { return StructureReader(inflated).read(); }
+SceneFile parseScene(std::span<const uint8_t> inflated) {
+    return StructureReader(inflated).read();
+}
 
 size_t pngStreamLength(std::span<const uint8_t> data) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return 0;
     size_t at = 8;
     while (data.size() - at >= 12) {
-        uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
-                          uint32_t(data[at + 3]);
+        uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                          uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
         if (length > 0x7FFFFFFFu || length > data.size() - at - 12) return 0;
         bool end = std::memcmp(data.data() + at + 4, "IEND", 4) == 0;
         at += 12 + length;

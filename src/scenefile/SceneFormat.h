@@ -88,7 +88,7 @@ struct SceneFile {
     SectionRecord main;
     std::vector<std::vector<ClipRecord>> tracks;
     std::vector<int32_t> settings; // the settings binding: empty, or 6 or more ids
-    std::vector<uint8_t> trailing;  // bytes after the settings binding, kept as they are
+    std::vector<uint8_t> trailing; // bytes after the settings binding, kept as they are
 };
 
 // Calls visit(op, depth) for every operator of the section in file order
@@ -113,7 +113,7 @@ std::vector<uint8_t> writeSceneFile(const SceneFile& scene);
 // copies while it grows, which keeps inflating as fast as a one-shot
 // uncompress into a buffer of known size.
 class InflatedBytes {
-public:
+  public:
     InflatedBytes() = default;
     InflatedBytes(InflatedBytes&& other) noexcept { *this = std::move(other); }
     InflatedBytes& operator=(InflatedBytes&& other) noexcept;
@@ -127,7 +127,7 @@ public:
     const uint8_t* end() const { return data_ + size_; }
     std::span<const uint8_t> span() const { return {data_, size_}; }
 
-private:
+  private:
     friend InflatedBytes inflateSceneBytes(std::span<const uint8_t>, size_t);
     uint8_t* data_ = nullptr;
     size_t size_ = 0;

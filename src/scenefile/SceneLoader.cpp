@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/ByteReader.h"
+#include "core/DemoContext.h"
 #include "core/GraphWalk.h"
 #include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
-#include "core/DemoContext.h"
-#include "scenefile/SceneFormat.h"
 #include "scenefile/OperatorFactory.h"
+#include "scenefile/SceneFormat.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {
@@ -38,7 +38,7 @@ double steadySeconds() {
 }
 
 class SceneLoader {
-public:
+  public:
     SceneLoader(std::span<const uint8_t> data, const LoadOptions& options, Demo& demo)
         : reader_(data), options_(options), demo_(demo) {}
 
@@ -47,14 +47,16 @@ public:
         readMainSection();
     }
 
-private:
+  private:
     // --- progress ---
 
     float progressFraction() const {
         if (finished_) return 1.0f;
         if (!started_) return 0.0f;
-        double p = demo_.progressTotal == 0 ? 0.0 : 0.3 * double(reader_.offset()) / double(demo_.progressTotal);
-        if (precomputing_ && !demo_.roots.empty()) p += 0.7 * double(precomputeIndex_) / double(demo_.roots.size());
+        double p =
+            demo_.progressTotal == 0 ? 0.0 : 0.3 * double(reader_.offset()) / double(demo_.progressTotal);
+        if (precomputing_ && !demo_.roots.empty())
+            p += 0.7 * double(precomputeIndex_) / double(demo_.roots.size());
         if (p >= 1.0) return 0.99999f;
         return static_cast<float>(p);
     }
@@ -71,8 +73,10 @@ private:
         }
         if (demo_.loadingRoot) {
             // The loading screen's graph sees the progress as its time.
-            for (FloatOperator* receiver : loadingGlobalReceivers_) receiver->setValue(p);
-            for (FloatOperator* receiver : loadingLocalReceivers_) receiver->setValue(p);
+            for (FloatOperator* receiver : loadingGlobalReceivers_)
+                receiver->setValue(p);
+            for (FloatOperator* receiver : loadingLocalReceivers_)
+                receiver->setValue(p);
             demo_.loadingRoot->update();
         }
         const double start = options_.phases ? steadySeconds() : 0.0;
@@ -150,7 +154,8 @@ private:
         int32_t n = reader_.readCount("render target count", 12);
         for (int32_t i = 0; i < n; ++i) {
             std::array<int32_t, 3> entry{};
-            for (auto& v : entry) v = reader_.readInt32("render target entry");
+            for (auto& v : entry)
+                v = reader_.readInt32("render target entry");
             demo_.renderTargetTable.push_back(entry);
         }
     }
@@ -172,7 +177,8 @@ private:
             if (static_cast<uint64_t>(n) * kMinOperatorBytes > reader_.remaining())
                 reader_.failAt(at, ErrorCode::BadCount,
                                "expected an operator count that fits the remaining " +
-                                   std::to_string(reader_.remaining()) + " bytes, found " + std::to_string(n));
+                                   std::to_string(reader_.remaining()) + " bytes, found " +
+                                   std::to_string(n));
             open.push_back({owner, n});
         };
         openList(parent);
@@ -204,7 +210,8 @@ private:
         if (!op) {
             const OperatorType* type = findOperatorType(typeId);
             bool known = type && typeId >= 10;
-            reader_.failAt(at, known ? ErrorCode::Unsupported : ErrorCode::UnknownType, unknownTypeMessage(typeId));
+            reader_.failAt(at, known ? ErrorCode::Unsupported : ErrorCode::UnknownType,
+                           unknownTypeMessage(typeId));
         }
         Operator* raw = op.get();
         demo_.owned.push_back(std::move(op));
@@ -223,8 +230,10 @@ private:
         const OperatorType* type = findOperatorType(typeId);
         if (!type) return "unknown operator type " + std::to_string(typeId);
         if (typeId < 10)
-            return "type " + std::to_string(typeId) + " (" + type->name + ") is made only as a parameter, not as an operator";
-        return "operator type " + std::to_string(typeId) + " (" + type->name + ") is not supported by this build";
+            return "type " + std::to_string(typeId) + " (" + type->name +
+                   ") is made only as a parameter, not as an operator";
+        return "operator type " + std::to_string(typeId) + " (" + type->name +
+               ") is not supported by this build";
     }
 
     int32_t itemOf(const Operator* op) const {
@@ -324,7 +333,8 @@ private:
         if (n == 0) return;
         if (n < 6)
             reader_.failAt(at, ErrorCode::BadBinding,
-                           "expected a settings binding of 0 or at least 6 items, found " + std::to_string(n));
+                           "expected a settings binding of 0 or at least 6 items, found " +
+                               std::to_string(n));
         std::vector<std::pair<int32_t, size_t>> ids;
         for (int32_t i = 0; i < n; ++i) {
             size_t idAt = reader_.offset();

@@ -5,8 +5,8 @@
 // date. Everything it trusts is checked first: a bad file is a FormatError
 // and nothing half-loaded survives.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -40,10 +40,10 @@ struct LoadPhaseTimes {
 
 struct LoadOptions {
     DisplaySettings settings;
-    ProgressFrame progress; // may be empty
-    bool precompute = true; // update every root after loading
+    ProgressFrame progress;                      // may be empty
+    bool precompute = true;                      // update every root after loading
     size_t inflateLimit = defaultInflateLimit(); // guard against zlib bombs
-    LoadPhaseTimes* phases = nullptr; // filled when given
+    LoadPhaseTimes* phases = nullptr;            // filled when given
     // Progress frames closer than this to the last one drawn are skipped
     // (the first and the last are always drawn): a loading screen at 30
     // frames a second looks the same as one drawn for every step, and
@@ -53,7 +53,7 @@ struct LoadOptions {
 
 // A loaded demo: owns every operator created from the file.
 class Demo {
-public:
+  public:
     Demo();
     ~Demo();
     Demo(const Demo&) = delete;

@@ -16,7 +16,19 @@
 
 namespace lantern {
 
-enum class Family : uint8_t { Value, Animation, Control, Math, Bitmap, Mesh, Scene, Render, Spline, Array, Text };
+enum class Family : uint8_t {
+    Value,
+    Animation,
+    Control,
+    Math,
+    Bitmap,
+    Mesh,
+    Scene,
+    Render,
+    Spline,
+    Array,
+    Text
+};
 const char* familyName(Family family);
 
 // The kind of a parameter operator, which fixes its constant encoding.

@@ -14,7 +14,8 @@ using namespace lantern;
 namespace {
 
 std::string writeTemp(const std::string& name, const std::vector<uint8_t>& bytes) {
-    auto path = std::filesystem::temp_directory_path() / ("lantern-cli-" + std::to_string(::getpid()) + "-" + name);
+    auto path =
+        std::filesystem::temp_directory_path() / ("lantern-cli-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path.string();
 }
@@ -35,7 +36,8 @@ std::string sampleScene() {
     OperatorRecord text;
     text.typeId = 104;
     text.params = {ParamRecord::constantText("lanterns")};
-    s.main.roots = {floatOp(ParamRecord::constantFloats({0.1f})), floatOp(ParamRecord::animated({curve})), text};
+    s.main.roots = {floatOp(ParamRecord::constantFloats({0.1f})), floatOp(ParamRecord::animated({curve})),
+                    text};
     s.tracks = {{{1, 0, 10, 0, 1}}};
     return writeTemp("scene.bin", writeSceneFile(s));
 }
@@ -106,7 +108,8 @@ TEST(CommandLine, TextFilesAreReadNextToTheScene) {
     SceneFile s;
     s.main.roots = {text};
     auto bytes = writeSceneFile(s);
-    std::ofstream(folder / "data.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(folder / "data.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string out;
     EXPECT_EQ(run({"eval", folder.string(), "--item", "1"}, &out), 0);
     EXPECT_EQ(out, "read beside the scene\n");

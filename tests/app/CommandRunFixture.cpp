@@ -8,7 +8,8 @@ namespace lantern::test {
 
 int runLantern(std::vector<std::string> args, std::string* out, std::string* err) {
     std::vector<char*> argv{const_cast<char*>("lantern")};
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int rc = runCommandLine(static_cast<int>(argv.size()), argv.data());

@@ -25,7 +25,7 @@ TEST(FrameTime, SeeksClockAndEnd) {
         bool end;
     } cases[] = {
         {10.5, 0, 99.0, 10.5f, false, false},
-        {10.5, 2, 99.0, 12.5f, true, false},      // two Right presses between frames
+        {10.5, 2, 99.0, 12.5f, true, false}, // two Right presses between frames
         {10.5, -1, 99.0, 9.5f, true, false},
         {0.5, -1, 7.25, 7.25f, true, false},      // to 0 or below: the clock stands in
         {0.0, 0, 3.0, 3.0f, false, false},        // no position yet: the clock
@@ -73,8 +73,8 @@ TEST(ProgressBar, GrowsFromTheLeftAndFadesAtTheEnd) {
     struct Case {
         float p, right, grey;
     } cases[] = {
-        {0.0f, -0.8f, 1.0f}, {0.5f, 0.0f, 1.0f}, {0.79f, 0.464f, 1.0f}, {0.8f, 0.48f, 1.0f},
-        {0.9f, 0.64f, 0.5f}, {1.0f, 0.8f, 0.0f},
+        {0.0f, -0.8f, 1.0f}, {0.5f, 0.0f, 1.0f},  {0.79f, 0.464f, 1.0f},
+        {0.8f, 0.48f, 1.0f}, {0.9f, 0.64f, 0.5f}, {1.0f, 0.8f, 0.0f},
     };
     for (const Case& c : cases) {
         ProgressBar bar = progressBarGeometry(c.p);
@@ -121,9 +121,9 @@ TEST(PlayArguments, OptionsReplaceTheDialog) {
 
 TEST(PlayArguments, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--size", "1280"}, {"--size", "0x10"}, {"--size"}, {"--quality", "5"}, {"--quality", "two"},
-        {"--samples", "3"}, {"--aspect", "16:0"}, {"--aspect", "-1"}, {"--start", "-2"}, {"--start", "nan"},
-        {"--bogus"}, {"a", "b"},
+        {"--size", "1280"},   {"--size", "0x10"}, {"--size"},           {"--quality", "5"},
+        {"--quality", "two"}, {"--samples", "3"}, {"--aspect", "16:0"}, {"--aspect", "-1"},
+        {"--start", "-2"},    {"--start", "nan"}, {"--bogus"},          {"a", "b"},
     };
     for (const auto& args : bad) {
         PlayOptions o;
@@ -166,7 +166,8 @@ TEST(AudioMailbox, PostsFromAnotherThreadArriveWhole) {
         if (box.take(out, position)) {
             ++taken;
             // Every element of one window comes from the same post.
-            for (float v : out) ASSERT_EQ(v, float(position));
+            for (float v : out)
+                ASSERT_EQ(v, float(position));
         } else if (allPosted) {
             break;
         }

@@ -52,7 +52,8 @@ class EvalLoad : public testing::Test {
 std::vector<float> sortedValues(const std::string& lines) {
     std::vector<float> values;
     std::istringstream in(lines);
-    for (float v; in >> v;) values.push_back(v);
+    for (float v; in >> v;)
+        values.push_back(v);
     std::sort(values.begin(), values.end());
     return values;
 }

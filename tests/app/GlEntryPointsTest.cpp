@@ -66,12 +66,18 @@ TEST(GlEntryPoints, AnAddressIsNotEnoughWithoutVersionOrExtension) {
         size_t expectCount;
     } cases[] = {
         // No blit extension: only the blit is missing.
-        {{"X", "4.5", "GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample"}, {"glBlitFramebufferEXT"}, 1},
+        {{"X", "4.5", "GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample"},
+         {"glBlitFramebufferEXT"},
+         1},
         // A longer name that merely starts with the extension's name does not count.
-        {{"X", "4.5", "GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample GL_EXT_framebuffer_blit_layers"},
-         {"glBlitFramebufferEXT"}, 1},
+        {{"X", "4.5",
+          "GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample GL_EXT_framebuffer_blit_layers"},
+         {"glBlitFramebufferEXT"},
+         1},
         // GL 1.4 with buffer objects as an extension: the 2.0 names go.
-        {{"X", "1.4 Old", kFullGl.extensions}, {"glBlendEquationSeparate", "glDrawBuffers", "glCreateShader"}, 32},
+        {{"X", "1.4 Old", kFullGl.extensions},
+         {"glBlendEquationSeparate", "glDrawBuffers", "glCreateShader"},
+         32},
         // An ES context offers nothing of the desktop list without extensions.
         {{"X", "OpenGL ES 3.2", ""}, {"glActiveTexture", "glGenBuffers"}, 62},
     };
@@ -87,7 +93,8 @@ TEST(GlEntryPoints, VendorIsAtiOnCapitalLettersAnywhere) {
     struct Case {
         const char* vendor;
         bool ati;
-    } cases[] = {{"ATI Technologies Inc.", true}, {"XATIX", true}, {"Mesa", false}, {"ati", false}, {"", false}};
+    } cases[] = {
+        {"ATI Technologies Inc.", true}, {"XATIX", true}, {"Mesa", false}, {"ati", false}, {"", false}};
     for (const Case& c : cases) {
         GlStrings s = kFullGl;
         s.vendor = c.vendor;
@@ -102,17 +109,18 @@ TEST(GlEntryPoints, HasExtensionMatchesWholeWordsOnly) {
         bool found;
     } cases[] = {
         {"GL_ARB_multisample", true},
-        {"GL_A GL_ARB_multisample", true},              // last token, no blank after it
+        {"GL_A GL_ARB_multisample", true}, // last token, no blank after it
         {"GL_ARB_multisample GL_B", true},
-        {"GL_A   GL_ARB_multisample   ", true},         // several blanks
-        {"GL_ARB_multisample_extra", false},            // a longer name with the same start
+        {"GL_A   GL_ARB_multisample   ", true}, // several blanks
+        {"GL_ARB_multisample_extra", false},    // a longer name with the same start
         {"XGL_ARB_multisample", false},
         {"GL_ARB_multisampl", false},
         {"", false},
         {nullptr, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hasExtensionIn(c.extensions, "GL_ARB_multisample"), c.found) << (c.extensions ? c.extensions : "null");
+        EXPECT_EQ(hasExtensionIn(c.extensions, "GL_ARB_multisample"), c.found)
+            << (c.extensions ? c.extensions : "null");
 }
 
 TEST(GlEntryPoints, ParsesTheVersionPrefix) {

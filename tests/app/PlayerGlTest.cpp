@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include "Operators/Render/RenderOperator.h"
 #include "app/Frame.h"
 #include "core/CompositeOperators.h"
+#include "core/DemoContext.h"
 #include "core/TimeOperators.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/Program.h"
 #include "platform/Window.h"
-#include "core/DemoContext.h"
 
 namespace lantern {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 constexpr int kSize = 64;
 
 class PlayerGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DisplaySettings s;
         s.width = kSize;
@@ -66,9 +66,8 @@ void drawQuad() {
 }
 
 TEST_F(PlayerGl, ProgramsCompileLinkAndTakeUniforms) {
-    const char* fragment =
-        "uniform vec4 color; uniform float scale;\n"
-        "void main() { gl_FragColor = vec4(color.rgb * scale, 1.0); }\n";
+    const char* fragment = "uniform vec4 color; uniform float scale;\n"
+                           "void main() { gl_FragColor = vec4(color.rgb * scale, 1.0); }\n";
     GLuint shader = gl::glCreateShader(GL_FRAGMENT_SHADER);
     EXPECT_TRUE(compileShader(shader, 1, &fragment, nullptr));
     GLuint program = gl::glCreateProgram();
@@ -123,8 +122,8 @@ TEST_F(PlayerGl, ProgressFrameDrawsTheGreyBar) {
         drawProgressFrame(c.p, nullptr, kSize, kSize);
         // The bar spans x from -0.8 to 1.6p - 0.8 and y within +-0.05.
         EXPECT_NEAR(pixel(10, 32)[0], c.grey, 1) << c.p;
-        EXPECT_EQ(pixel(10, 40)[0], 0);            // above the bar
-        EXPECT_EQ(pixel(3, 32)[0], 0);             // left of it
+        EXPECT_EQ(pixel(10, 40)[0], 0); // above the bar
+        EXPECT_EQ(pixel(3, 32)[0], 0);  // left of it
         int end = int((progressBarGeometry(c.p).right + 1) * kSize / 2);
         EXPECT_NEAR(pixel(end - 2, 32)[0], c.grey, 1) << c.p;
         EXPECT_EQ(pixel(end + 2, 32)[0], 0) << c.p; // right of its end
@@ -134,7 +133,7 @@ TEST_F(PlayerGl, ProgressFrameDrawsTheGreyBar) {
 
 // A render operator that fills the bound framebuffer and records the calls.
 class FillRender : public RenderOperator {
-public:
+  public:
     explicit FillRender(float g) : green(g) {}
     void render() override {
         ++renders;
@@ -170,7 +169,7 @@ TEST_F(PlayerGl, ProgressFrameRendersTheLoadingScreen) {
 
 TEST_F(PlayerGl, FrameDrawsActiveClipsInTrackOrder) {
     FillRender first(0.5f), second(1.0f);
-    FloatOperator plain;   // not renderable: gets its time, draws nothing
+    FloatOperator plain; // not renderable: gets its time, draws nothing
     LocalTime local;
     plain.addInput(&local);
     DemoContext& context = demoContext();
@@ -196,7 +195,7 @@ TEST_F(PlayerGl, FrameDrawsActiveClipsInTrackOrder) {
     ASSERT_EQ(FillRender::order.size(), 2u);
     EXPECT_EQ(FillRender::order[0], &second);
     EXPECT_EQ(FillRender::order[1], &first);
-    EXPECT_EQ(pixel(5, 5)[1], 128); // the later track drew last
+    EXPECT_EQ(pixel(5, 5)[1], 128);      // the later track drew last
     EXPECT_EQ(local.getValue(), 101.0f); // (3 - 2) / 1 + 100
     EXPECT_EQ(context.getTime(), 3.0f);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));

@@ -47,12 +47,13 @@ void writeScene(const fs::path& path) {
 void writeTone(const fs::path& mp3, double seconds) {
     fs::path wav = mp3.parent_path() / "tone.wav";
     std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth " + std::to_string(seconds) +
-                      " sine 441 vol 0.5 && lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
+                      " sine 441 vol 0.5 && lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() +
+                      "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 class PlayerRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         if (!test::startX11Video(why)) GTEST_SKIP() << why;
@@ -70,7 +71,9 @@ protected:
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         fs::remove_all(dir);
     }
-    static double now() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+    static double now() {
+        return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    }
 
     fs::path dir;
     PlayOptions options;
@@ -99,7 +102,8 @@ TEST_F(PlayerRun, TheAudioTargetReceivesTheMusicInStep) {
 
     // The music ended the run: about 1.5 s of frames with rising times.
     ASSERT_GT(frameTimes.size(), 20u);
-    for (size_t i = 1; i < frameTimes.size(); ++i) EXPECT_GE(frameTimes[i], frameTimes[i - 1]);
+    for (size_t i = 1; i < frameTimes.size(); ++i)
+        EXPECT_GE(frameTimes[i], frameTimes[i - 1]);
     EXPECT_GT(frameTimes.back(), 1.3f);
     EXPECT_LE(frameTimes.back(), 1.5f);
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <functional>
 #include <memory>
@@ -38,7 +38,7 @@ bool pointerIsAt(SDL_Window* window, int x, int y) {
 }
 
 class PlayerWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         if (!test::startX11Video(why)) GTEST_SKIP() << why;
@@ -95,7 +95,8 @@ TEST_F(PlayerWindow, ClientAreaIsTheChosenSize) {
 
 TEST_F(PlayerWindow, ArrowsAccumulateSeeksAndEscapeQuits) {
     open(320, 240);
-    for (int i = 0; i < 3; ++i) input->tap(XK_Right);
+    for (int i = 0; i < 3; ++i)
+        input->tap(XK_Right);
     ASSERT_TRUE(pumpUntil([&] { return window.pendingSeekSeconds() == 3; }, kEventLimit))
         << window.pendingSeekSeconds();
     EXPECT_EQ(window.takeSeekSeconds(), 3);
@@ -114,7 +115,9 @@ TEST_F(PlayerWindow, ArrowsAccumulateSeeksAndEscapeQuits) {
     EXPECT_TRUE(pumpUntil([&] { return window.quitRequested(); }, kEventLimit));
 }
 
-double now() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+double now() {
+    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
 
 TEST_F(PlayerWindow, TypedKeysReachKeyBinds) {
     open(320, 240);
@@ -143,7 +146,8 @@ TEST_F(PlayerWindow, TypedKeysReachKeyBinds) {
     input->key(XK_Shift_L, true);
     input->tap(XK_h);
     input->key(XK_Shift_L, false);
-    EXPECT_TRUE(pumpUntil([&] { return shifted.currentValue() == 0.0f && hold.currentValue() == 0.0f; }, 0.2));
+    EXPECT_TRUE(
+        pumpUntil([&] { return shifted.currentValue() == 0.0f && hold.currentValue() == 0.0f; }, 0.2));
 
     // A pulse: 1 at the press, back to 0 by the timer checked while pumping.
     input->tap(XK_p);
@@ -152,14 +156,15 @@ TEST_F(PlayerWindow, TypedKeysReachKeyBinds) {
     ASSERT_TRUE(pumpUntil([&] { return pulse.currentValue() == 0.0f; }, kEventLimit));
     EXPECT_GE(now() - pressed, 0.05);
 
-    for (int i = 0; i < 3; ++i) input->tap(XK_t);
+    for (int i = 0; i < 3; ++i)
+        input->tap(XK_t);
     ASSERT_TRUE(pumpUntil([&] { return toggle.currentValue() == 1.0f; }, kEventLimit));
     pumpUntil([] { return false; }, 0.1);
     EXPECT_EQ(toggle.currentValue(), 1.0f); // 1, 0, 1
 }
 
 class SetupDialogX11 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         if (!test::startX11Video(why)) GTEST_SKIP() << why;
@@ -226,7 +231,8 @@ TEST_F(SetupDialogX11, EnterStartsWithTheDefaults) {
     // The resolution is one of the display's own modes.
     auto lines = dialog.model().resolutionLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[dialog.model().resolutionLine()], std::to_string(s.width) + "x" + std::to_string(s.height));
+    EXPECT_EQ(lines[dialog.model().resolutionLine()],
+              std::to_string(s.width) + "x" + std::to_string(s.height));
 }
 
 TEST_F(SetupDialogX11, EscapeExits) {

@@ -28,17 +28,19 @@ fs::path tempFolder(const std::string& name) {
 
 // Restores an environment variable when it goes.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::string old_;
     bool had_ = false;
@@ -48,8 +50,8 @@ TEST(RenderArguments, ValidCommandLines) {
     RenderOptions o;
     bool help = false;
     std::string error;
-    ASSERT_TRUE(parseRenderArguments({"demo", "--out", "x.mp4", "--fps", "30", "--size", "640x360", "--from", "2",
-                                      "--to", "4.5", "--music", "m.mp3"},
+    ASSERT_TRUE(parseRenderArguments({"demo", "--out", "x.mp4", "--fps", "30", "--size", "640x360", "--from",
+                                      "2", "--to", "4.5", "--music", "m.mp3"},
                                      o, help, error))
         << error;
     EXPECT_EQ(o.file, "demo");
@@ -113,9 +115,9 @@ TEST(RenderOutput, KindFollowsThePathAndAt) {
         {"demo.MKV", false, true, RenderOutputKind::Video},
         {"frames/%05d.png", false, true, RenderOutputKind::PngSequence},
         {"frame.png", true, true, RenderOutputKind::Png},
-        {"frame.png", false, false, {}},     // one PNG but which frame?
-        {"demo.mp4", true, false, {}},       // one frame is no video
-        {"f/%05d.png", true, false, {}},     // nor a sequence
+        {"frame.png", false, false, {}}, // one PNG but which frame?
+        {"demo.mp4", true, false, {}},   // one frame is no video
+        {"f/%05d.png", true, false, {}}, // nor a sequence
         {"demo.avi", false, false, {}},
     };
     for (const Case& c : cases) {
@@ -125,8 +127,10 @@ TEST(RenderOutput, KindFollowsThePathAndAt) {
         RenderOutputKind kind{};
         std::string error;
         EXPECT_EQ(classifyRenderOutput(o, kind, error), c.ok) << c.out;
-        if (c.ok) EXPECT_EQ(kind, c.kind) << c.out;
-        else EXPECT_FALSE(error.empty());
+        if (c.ok)
+            EXPECT_EQ(kind, c.kind) << c.out;
+        else
+            EXPECT_FALSE(error.empty());
     }
 }
 
@@ -143,7 +147,8 @@ TEST(RenderOutput, FrameNumbersGoOnlyIntoTheirField) {
         // Only the first field is a field; nothing else is interpreted.
         {"%s-%d-%d.png", 5, "%s-5-%d.png"},
     };
-    for (const Case& c : cases) EXPECT_EQ(framePath(c.pattern, c.frame), c.path) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(framePath(c.pattern, c.frame), c.path) << c.pattern;
     EXPECT_TRUE(hasFramePattern("a/%05d.png"));
     EXPECT_FALSE(hasFramePattern("a/%%05d.png"));
     EXPECT_FALSE(hasFramePattern("a/%s.png"));

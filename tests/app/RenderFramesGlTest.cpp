@@ -32,7 +32,9 @@ fs::path testData() {
     const char* dir = std::getenv("LANTERN_TEST_DATA");
     return dir ? fs::path(dir) : fs::path("../data");
 }
-fs::path repositoryRoot() { return testData() / ".." / ".."; }
+fs::path repositoryRoot() {
+    return testData() / ".." / "..";
+}
 
 fs::path tempFolder(const std::string& name) {
     fs::path p = fs::temp_directory_path() / ("lantern-frames-" + std::to_string(::getpid()) + "-" + name);
@@ -48,10 +50,9 @@ void pinFonts() {
     if (done) return;
     done = true;
     fs::path dir = tempFolder("fonts");
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
-                                      << fs::absolute(testData() / "fonts").string()
-                                      << "</dir>\n  <cachedir>" << (dir / "cache").string()
-                                      << "</cachedir>\n</fontconfig>\n";
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fs::absolute(testData() / "fonts").string()
+        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
 }
 
@@ -74,7 +75,8 @@ Bitmap readPng(const fs::path& path) {
 // span draws them: the smoothed audio levels need a few frames to settle.
 std::vector<uint8_t> frameAfterSpan(OfflineRenderer& renderer, double t) {
     std::vector<uint8_t> last;
-    for (int64_t i = 0; i <= 30; ++i) last = renderer.renderFrame(renderFrameTime(t - 1.0, i, 30));
+    for (int64_t i = 0; i <= 30; ++i)
+        last = renderer.renderFrame(renderFrameTime(t - 1.0, i, 30));
     return last;
 }
 
@@ -129,10 +131,12 @@ TEST(RenderFrames, TwoRendersOfTheSameFramesAreIdentical) {
         std::string error;
         ASSERT_TRUE(renderer.open(firstDemo(W, H), error)) << error;
         // Into the groove, where the music moves everything.
-        for (int64_t i = 0; i < 12; ++i) run.push_back(renderer.renderFrame(renderFrameTime(20.0, i, 60)));
+        for (int64_t i = 0; i < 12; ++i)
+            run.push_back(renderer.renderFrame(renderFrameTime(20.0, i, 60)));
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
-    for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_TRUE(runs[0][i] == runs[1][i]) << "frame " << i;
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_TRUE(runs[0][i] == runs[1][i]) << "frame " << i;
     // The frames do move: the demo is not frozen.
     EXPECT_FALSE(runs[0].front() == runs[0].back());
 }
@@ -176,8 +180,8 @@ TEST(RenderFrames, PngSequenceNumbersFramesAndFollowsTheirTimes) {
     fs::path dir = tempFolder("sequence");
     fs::path scene = timeScene(dir);
     ::testing::internal::CaptureStdout();
-    int status = runRenderCommand({scene.string(), "--out", (dir / "out" / "f%03d.png").string(), "--size", "40x20",
-                                   "--fps", "10", "--from", "0.2", "--to", "0.5"});
+    int status = runRenderCommand({scene.string(), "--out", (dir / "out" / "f%03d.png").string(), "--size",
+                                   "40x20", "--fps", "10", "--from", "0.2", "--to", "0.5"});
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0);
     for (int i = 0; i < 3; ++i) {
@@ -205,14 +209,16 @@ std::string capture(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[256];
-        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
         pclose(p);
     }
     return out;
 }
 
 TEST(RenderFrames, VideoCarriesTheFramesAndTheSoundtrack) {
-    if (findProgram("ffmpeg").empty() || findProgram("ffprobe").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+    if (findProgram("ffmpeg").empty() || findProgram("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
     fs::path dir = tempFolder("video");
     fs::path scene = timeScene(dir);
     // A second of a 440 Hz tone as the music.

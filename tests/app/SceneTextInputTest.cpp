@@ -22,7 +22,7 @@ int run(std::vector<std::string> args, std::string* out = nullptr, std::string* 
 }
 
 class SceneText : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("lantern-scenetext-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
@@ -60,7 +60,8 @@ TEST_F(SceneText, EvalFindsOperatorsByTheirNames) {
 
 TEST_F(SceneText, EvalOfADataBinUsesDerivedNames) {
     std::vector<uint8_t> bytes = compileSceneFile(path("scene.yaml")).dataBin();
-    std::ofstream(path("data.bin"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path("data.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string out;
     EXPECT_EQ(run({"eval", path("data.bin"), "--name", "clamp1", "--at", "1"}, &out), 0);
     EXPECT_EQ(out, "0.5\n");
@@ -69,7 +70,8 @@ TEST_F(SceneText, EvalOfADataBinUsesDerivedNames) {
 TEST_F(SceneText, NamesAndErrorsAreReported) {
     std::string err;
     EXPECT_EQ(run({"eval", path("scene.yaml"), "--name", "nothing"}, nullptr, &err), 1);
-    EXPECT_EQ(err, "lantern: " + path("scene.yaml") + ": no operator of the main section is named 'nothing'\n");
+    EXPECT_EQ(err,
+              "lantern: " + path("scene.yaml") + ": no operator of the main section is named 'nothing'\n");
     EXPECT_EQ(run({"eval", path("scene.yaml"), "--name", "glow", "--item", "1"}, nullptr, &err), 2);
     EXPECT_EQ(run({"info", path("broken.yml")}, nullptr, &err), 1);
     EXPECT_EQ(err, "lantern: " + path("broken.yml") + ":2:32: no operator is named 'missing'\n");

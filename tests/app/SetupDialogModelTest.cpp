@@ -10,7 +10,7 @@ namespace {
 std::vector<DisplayModeInfo> typicalDisplay() {
     return {{1920, 1080, 32}, {1920, 1080, 32}, // the same size at two refresh rates
             {1600, 1200, 16},                   // 16-bit: not offered
-            {1280, 1024, 32}, {1024, 768, 32}, {1024, 768, 16}, {800, 600, 32}, {640, 400, 32}};
+            {1280, 1024, 32}, {1024, 768, 32},  {1024, 768, 16}, {800, 600, 32}, {640, 400, 32}};
 }
 
 TEST(SetupDialogModel, DefaultsGiveTheUsualStart) {
@@ -32,7 +32,8 @@ TEST(SetupDialogModel, ListsInTheirOrder) {
     EXPECT_EQ(m.samplingLines(), (std::vector<std::string>{"No", "2x", "4x"}));
     EXPECT_EQ(m.aspectLines(), (std::vector<std::string>{"4:3", "5:4", "16:9", "16:10"}));
     // Full screen: 32-bit modes only, each size once, in the display's order.
-    EXPECT_EQ(m.resolutionLines(), (std::vector<std::string>{"1920x1080", "1280x1024", "1024x768", "800x600", "640x400"}));
+    EXPECT_EQ(m.resolutionLines(),
+              (std::vector<std::string>{"1920x1080", "1280x1024", "1024x768", "800x600", "640x400"}));
     EXPECT_EQ(m.resolutionLine(), 2);
 
     m.aspectLine = 2;

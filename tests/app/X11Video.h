@@ -22,7 +22,7 @@ extern char** environ;
 namespace lantern::test {
 
 class PrivateXServer {
-public:
+  public:
     static PrivateXServer& instance() {
         static PrivateXServer server;
         return server;
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+  private:
     void start() {
         tried_ = true;
         int fds[2];

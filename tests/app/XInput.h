@@ -4,9 +4,9 @@
 // from a keyboard and a mouse. Loaded at run time; tests skip when there is
 // no X display or no XTEST library.
 
-#include <dlfcn.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <SDL.h>
 
@@ -19,7 +19,7 @@
 namespace lantern::test {
 
 class XInput {
-public:
+  public:
     XInput() {
         x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         xtst_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -28,11 +28,12 @@ public:
         closeDisplay_ = reinterpret_cast<int (*)(Display*)>(dlsym(x11_, "XCloseDisplay"));
         keysymToKeycode_ = reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(x11_, "XKeysymToKeycode"));
         sync_ = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11_, "XSync"));
-        fakeKey_ = reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
-        fakeButton_ =
-            reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent"));
-        fakeMotion_ =
-            reinterpret_cast<int (*)(Display*, int, int, int, unsigned long)>(dlsym(xtst_, "XTestFakeMotionEvent"));
+        fakeKey_ = reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(
+            dlsym(xtst_, "XTestFakeKeyEvent"));
+        fakeButton_ = reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(
+            dlsym(xtst_, "XTestFakeButtonEvent"));
+        fakeMotion_ = reinterpret_cast<int (*)(Display*, int, int, int, unsigned long)>(
+            dlsym(xtst_, "XTestFakeMotionEvent"));
         if (!openDisplay_ || !closeDisplay_ || !keysymToKeycode_ || !sync_ || !fakeKey_ || !fakeButton_ ||
             !fakeMotion_)
             return;
@@ -75,7 +76,7 @@ public:
         sync_(display_, False);
     }
 
-private:
+  private:
     void* x11_ = nullptr;
     void* xtst_ = nullptr;
     Display* display_ = nullptr;

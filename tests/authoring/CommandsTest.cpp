@@ -124,7 +124,8 @@ TEST_F(Commands, DecompileWritesMeshesAsObjFilesThatCompileBack) {
     EXPECT_FALSE(fs::exists(at("back/obj/externalMesh2.obj")));
     const std::string obj = readText(at("back/obj/externalMesh1.obj"));
     size_t faces = 0;
-    for (size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
+    for (size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1))
+        ++faces;
     EXPECT_EQ(faces, 1368u) << "one f line per triangle";
 
     ASSERT_EQ(run(runCompileCommand, {at("back/scene.yaml"), "-o", at("again.bin")}).status, 0);

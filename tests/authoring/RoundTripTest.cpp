@@ -238,10 +238,27 @@ TEST(RoundTrip, ADanglingParameterSourceIsRefusedWithItsPlace) {
 }
 
 TEST(RoundTrip, TextSurvivesEveryCharacterYamlTreatsSpecially) {
-    const std::string texts[] = {
-        "\xc2\x85 next line", "\xe2\x80\xa8 line separator", "\xc2\xa0", "\xef\xbb\xbf bom", "\t\r\n", "\x7f",
-        "  spaces around  ", "'single'", "\"double\"", "back\\slash", "- dash", "key: value", "# hash", "~",
-        "null", "0x10", "\x01\x02\x1f", "\xf0\x9f\x8e\x86", "\xe0\x80", "\xc0\x80", "\xff"};
+    const std::string texts[] = {"\xc2\x85 next line",
+                                 "\xe2\x80\xa8 line separator",
+                                 "\xc2\xa0",
+                                 "\xef\xbb\xbf bom",
+                                 "\t\r\n",
+                                 "\x7f",
+                                 "  spaces around  ",
+                                 "'single'",
+                                 "\"double\"",
+                                 "back\\slash",
+                                 "- dash",
+                                 "key: value",
+                                 "# hash",
+                                 "~",
+                                 "null",
+                                 "0x10",
+                                 "\x01\x02\x1f",
+                                 "\xf0\x9f\x8e\x86",
+                                 "\xe0\x80",
+                                 "\xc0\x80",
+                                 "\xff"};
     SceneFile scene;
     for (const auto& text : texts) {
         OperatorRecord op = withDefaults(104);

@@ -10,8 +10,8 @@ using test::ByteBuilder;
 
 namespace {
 
-CurveKey key(float time, float value, uint8_t in = 0, uint8_t out = 0, float tension = 0, float continuity = 0,
-             float bias = 0) {
+CurveKey key(float time, float value, uint8_t in = 0, uint8_t out = 0, float tension = 0,
+             float continuity = 0, float bias = 0) {
     CurveKey k;
     k.time = time, k.value = value, k.tension = tension, k.continuity = continuity, k.bias = bias;
     k.inKind = in, k.outKind = out;
@@ -44,7 +44,8 @@ TEST(Animation, LinearSmoothAndHoldSegments) {
         {"unknown equal kinds give 0", {key(0, 3, 7, 7), key(1, 5, 7, 7)}, 0.5f, 0},
         {"flat smooth start", {key(0, 0, 3, 3), key(1, 10, 1, 1)}, 0.5f, 5 + 0.125f * (0 - 10)},
     };
-    for (auto& c : cases) EXPECT_FLOAT_EQ(at(c.keys, c.x), c.expected) << c.name;
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ(at(c.keys, c.x), c.expected) << c.name;
 }
 
 TEST(Animation, TangentsOfTwoKeysScaleWithTension) {
@@ -97,7 +98,7 @@ TEST(Animation, OutsideMappers) {
         float x;
         float expected;
     } cases[] = {
-        {"cycle after", 1, {key(2, 0), key(4, 10)}, 7, 5},  // x' = 3
+        {"cycle after", 1, {key(2, 0), key(4, 10)}, 7, 5},        // x' = 3
         {"cycle before", 1, {key(2, 0), key(4, 10)}, 1.5f, 7.5f}, // x' = 3.5
         {"offset after", 2, {key(0, 0), key(1, 1)}, 2.5f, 2.5f},
         {"offset before", 2, {key(0, 0), key(1, 1)}, -0.5f, -0.5f},
@@ -108,7 +109,8 @@ TEST(Animation, OutsideMappers) {
         {"constant", 0, {key(0, 0), key(1, 1)}, 5, 1},
         {"far away stays finite", 1, {key(0, 0), key(1, 1)}, 3e38f, 0},
     };
-    for (auto& c : cases) EXPECT_FLOAT_EQ(at(c.keys, c.x, c.mode, c.mode), c.expected) << c.name;
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ(at(c.keys, c.x, c.mode, c.mode), c.expected) << c.name;
 }
 
 TEST(Animation, ChangeFilterStopsUnchangedValues) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/ControlOperators.h"
+#include "core/DemoContext.h"
 #include "core/FloatAdapters.h"
 #include "core/KeyBind.h"
-#include "core/DemoContext.h"
 
 using namespace lantern;
 
@@ -15,7 +15,8 @@ TEST(SwitchFloat, IndexPastTheEndOrNegativePicksTheLastInput) {
     } cases[] = {{0, 1}, {1, 2}, {2, 3}, {5, 3}, {-1, 3}};
     for (auto k : cases) {
         SwitchFloat s;
-        for (FloatOperator* in : {&a, &b, &c}) s.addInput(in);
+        for (FloatOperator* in : {&a, &b, &c})
+            s.addInput(in);
         s.index.setValue(k.index);
         EXPECT_EQ(s.getValue(), k.expected) << k.index;
     }
@@ -29,7 +30,8 @@ TEST(StringToFloat, ParsesLikePercentF) {
         const char* text; // nullptr: no input
         float before;
         float expected;
-    } cases[] = {{"2.5abc", 9, 2.5f}, {"letters", 9, 0}, {"", 9, -1}, {"   ", 9, 9}, {" -1e2", 9, -100}, {nullptr, 9, -1}};
+    } cases[] = {{"2.5abc", 9, 2.5f}, {"letters", 9, 0},  {"", 9, -1},
+                 {"   ", 9, 9},       {" -1e2", 9, -100}, {nullptr, 9, -1}};
     for (auto c : cases) {
         StringOperator text(SimpleString(c.text ? c.text : ""));
         StringToFloat s;

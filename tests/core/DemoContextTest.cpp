@@ -4,8 +4,8 @@
 #include "core/AnimationOperator.h"
 #include "core/ByteReader.h"
 #include "core/CompositeOperators.h"
-#include "core/TimeOperators.h"
 #include "core/DemoContext.h"
+#include "core/TimeOperators.h"
 
 using namespace lantern;
 

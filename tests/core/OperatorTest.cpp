@@ -13,18 +13,19 @@ namespace {
 
 // A node that counts how often it recomputes.
 class Counting : public Operator {
-public:
+  public:
     int updates = 0;
     void update() override {
         if (!isDirty()) return;
         ++updates;
-        for (Operator* in : inputs) in->update();
+        for (Operator* in : inputs)
+            in->update();
         clearDirty();
     }
 };
 
 class WithParameters : public Operator {
-public:
+  public:
     FloatOperator& a = addParameter<FloatOperator>(1.0f);
     FloatOperator& b = addParameter<FloatOperator>(2.0f);
 };
@@ -49,7 +50,8 @@ TEST(Operator, DiamondInvalidatesTheSinkOncePerPath) {
     c.addInput(&a);
     d.addInput(&b);
     d.addInput(&c);
-    for (Operator* op : {&a, &b, &c, &d}) op->clearDirty();
+    for (Operator* op : {&a, &b, &c, &d})
+        op->clearDirty();
     a.invalidate();
     EXPECT_EQ(d.getVersion(), 3);
     EXPECT_EQ(b.getVersion(), 2);
@@ -104,7 +106,8 @@ TEST(Operator, ParametersInvalidateTheirOwnerAndAreDeletedOnce) {
     EXPECT_EQ(op.b.getValue(), 4.0f);
 
     op.deleteParameters();
-    for (int i = 0; i < op.parameterCount(); ++i) EXPECT_EQ(op.parameter(i), nullptr);
+    for (int i = 0; i < op.parameterCount(); ++i)
+        EXPECT_EQ(op.parameter(i), nullptr);
     op.deleteParameters();
     ByteReader none(bytes.span());
     op.readParameters(none); // empty slots read nothing

@@ -4,10 +4,10 @@
 #include "core/AnimationOperator.h"
 #include "core/ByteReader.h"
 #include "core/CompositeOperators.h"
+#include "core/DemoContext.h"
 #include "core/FloatAdapters.h"
 #include "core/ItemTable.h"
 #include "core/ValueOperators.h"
-#include "core/DemoContext.h"
 
 using namespace lantern;
 using test::ByteBuilder;
@@ -63,15 +63,22 @@ TEST(ValueOperators, ModeBytesConsumeExactlyTheirRecord) {
         size_t consumed;
     };
     std::vector<Case> cases;
-    cases.push_back({"string animated", [] { return std::make_unique<StringOperator>(); }, ByteBuilder().u8(1).u8(0xAA), 1});
-    cases.push_back({"float mode 3", [] { return std::make_unique<FloatOperator>(); }, ByteBuilder().u8(3).f32(9), 1});
-    cases.push_back({"int mode 200", [] { return std::make_unique<IntOperator>(); }, ByteBuilder().u8(200).i32(9), 1});
-    cases.push_back({"vec3 mode 3", [] { return std::make_unique<Vector3FloatOperator>(); }, ByteBuilder().u8(3).f32(1), 1});
-    cases.push_back({"string const", [] { return std::make_unique<StringOperator>(); }, ByteBuilder().u8(0).str("abc").u8(9), 5});
-    cases.push_back({"vec2int const", [] { return std::make_unique<Vector2IntOperator>(); }, ByteBuilder().u8(0).i32(1).i32(2), 9});
+    cases.push_back({"string animated", [] { return std::make_unique<StringOperator>(); },
+                     ByteBuilder().u8(1).u8(0xAA), 1});
+    cases.push_back(
+        {"float mode 3", [] { return std::make_unique<FloatOperator>(); }, ByteBuilder().u8(3).f32(9), 1});
+    cases.push_back(
+        {"int mode 200", [] { return std::make_unique<IntOperator>(); }, ByteBuilder().u8(200).i32(9), 1});
+    cases.push_back({"vec3 mode 3", [] { return std::make_unique<Vector3FloatOperator>(); },
+                     ByteBuilder().u8(3).f32(1), 1});
+    cases.push_back({"string const", [] { return std::make_unique<StringOperator>(); },
+                     ByteBuilder().u8(0).str("abc").u8(9), 5});
+    cases.push_back({"vec2int const", [] { return std::make_unique<Vector2IntOperator>(); },
+                     ByteBuilder().u8(0).i32(1).i32(2), 9});
     cases.push_back({"vec4 const", [] { return std::make_unique<Vector4FloatOperator>(); },
                      ByteBuilder().u8(0).f32(1).f32(2).f32(3).f32(4), 17});
-    cases.push_back({"connected", [] { return std::make_unique<FloatOperator>(); }, ByteBuilder().u8(2).i32(5), 5});
+    cases.push_back(
+        {"connected", [] { return std::make_unique<FloatOperator>(); }, ByteBuilder().u8(2).i32(5), 5});
     for (auto& c : cases) {
         auto op = c.make();
         ByteReader r(c.bytes.span());
@@ -132,8 +139,11 @@ TEST(ValueOperators, LinkResolvesSourcesAndRejectsBadOnes) {
     struct Case {
         int32_t id;
         ErrorCode code;
-    } cases[] = {{4, ErrorCode::WrongSourceClass}, {5, ErrorCode::BadItemId}, {0, ErrorCode::BadItemId},
-                 {10000, ErrorCode::BadItemId}, {-7, ErrorCode::BadItemId}};
+    } cases[] = {{4, ErrorCode::WrongSourceClass},
+                 {5, ErrorCode::BadItemId},
+                 {0, ErrorCode::BadItemId},
+                 {10000, ErrorCode::BadItemId},
+                 {-7, ErrorCode::BadItemId}};
     for (auto c : cases) {
         FloatOperator bad;
         ByteBuilder bb;
@@ -201,7 +211,8 @@ TEST(CompositeOperators, AnimatedVectorReadsThreeCurvesWithOneTimeSource) {
         Vector3FloatOperator v;
         ByteBuilder b;
         b.u8(1);
-        for (int k = 0; k < 3; ++k) b.i32(0).i32(0).i32(2).key(0, 0).key(1, float(10 * (k + 1)));
+        for (int k = 0; k < 3; ++k)
+            b.i32(0).i32(0).i32(2).key(0, 0).key(1, float(10 * (k + 1)));
         ByteReader r(b.span());
         v.readParameters(r);
         EXPECT_EQ(r.offset(), b.size());
@@ -226,7 +237,8 @@ TEST(FloatAdapter, InvalidationReachesComponentsAndTheirDependents) {
     FloatOperator in0(1);
     adapter.addInput(&in0);
     Vector4FloatOperator v;
-    for (int k = 0; k < 4; ++k) v.componentOperator(k)->addInput(adapter.component(k));
+    for (int k = 0; k < 4; ++k)
+        v.componentOperator(k)->addInput(adapter.component(k));
     v.getComponents();
     v.clearDirty();
     int adapterVersion = adapter.getVersion();

@@ -8,11 +8,13 @@ using namespace lantern;
 TEST(GrowArray, GrowsByTheDemoRule) {
     GrowArray<int32_t> a;
     EXPECT_EQ(a.capacityBytes(), 128);
-    for (int32_t i = 0; i < 31; ++i) a.append(i);
+    for (int32_t i = 0; i < 31; ++i)
+        a.append(i);
     EXPECT_EQ(a.capacityBytes(), 128);
     a.append(31); // the 32nd element: free = 124, used 124 >= 124
     EXPECT_EQ(a.capacityBytes(), 504);
-    for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(a[i], i);
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_EQ(a[i], i);
 
     GrowArray<int64_t> pairs; // 8-byte elements: 256 bytes at first
     EXPECT_EQ(pairs.capacityBytes(), 256);
@@ -20,7 +22,8 @@ TEST(GrowArray, GrowsByTheDemoRule) {
 
 TEST(GrowArray, InsertRemoveAndCopy) {
     GrowArray<int32_t> a;
-    for (int32_t v : {1, 2, 3}) a.append(v);
+    for (int32_t v : {1, 2, 3})
+        a.append(v);
     int32_t zero = 0;
     a.insert(1, &zero, 0);
     ASSERT_EQ(a.size(), 4);

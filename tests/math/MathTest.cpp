@@ -53,13 +53,15 @@ TEST(Matrix4, RigidInverseUndoesRotationAndTranslation) {
     Matrix4 inv = m;
     rigidInverse(inv);
     Matrix4 product = multiply(inv, m);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(product.m[i], identity().m[i], 1e-5f) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(product.m[i], identity().m[i], 1e-5f) << "element " << i;
 }
 
 TEST(Matrix4, PerspectiveInverseMapsClipBackToEye) {
     // A gluPerspective-style matrix: fovy 90, aspect 1, near 1, far 10.
     Matrix4 p;
-    for (float& e : p.m) e = 0;
+    for (float& e : p.m)
+        e = 0;
     float n = 1, f = 10;
     p.m[0] = 1;
     p.m[5] = 1;
@@ -113,7 +115,8 @@ TEST(Scalar, RoundingClampingAndComparisons) {
         double in;
         int32_t out;
     } cases[] = {{2.5, 3}, {-2.5, -3}, {2.49, 2}, {-2.49, -2}, {0.0, 0}, {0.5, 1}, {-0.5, -1}};
-    for (auto c : cases) EXPECT_EQ(nearestInt(c.in), c.out) << c.in;
+    for (auto c : cases)
+        EXPECT_EQ(nearestInt(c.in), c.out) << c.in;
 
     int32_t b = 300;
     clampByte(b);

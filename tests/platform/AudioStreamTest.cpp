@@ -32,8 +32,9 @@ fs::path makeMp3(const std::string& name, double seconds, int rate, int channels
     fs::path dir = tempDir();
     fs::path wav = dir / (name + ".wav"), mp3 = dir / (name + ".mp3");
     std::string cmd = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" +
-                      wav.string() + "' synth " + std::to_string(seconds) + " sine " + std::to_string(frequency) +
-                      " vol 0.5 && lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
+                      wav.string() + "' synth " + std::to_string(seconds) + " sine " +
+                      std::to_string(frequency) + " vol 0.5 && lame --quiet -b 192 '" + wav.string() + "' '" +
+                      mp3.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return mp3;
 }
@@ -47,7 +48,7 @@ double toneFrequency(const std::vector<float>& s, size_t fromFrame, size_t frame
 }
 
 class AudioStreamTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SDL_setenv("SDL_AUDIODRIVER", "dummy", 1); }
     void TearDown() override { SDL_Quit(); }
     static void TearDownTestSuite() { fs::remove_all(tempDir()); }
@@ -61,7 +62,8 @@ TEST_F(AudioStreamTest, DecodesAnMp3ToStereoFloatsAt44100) {
     const auto& s = stream.samples();
     EXPECT_NEAR(toneFrequency(s, 22050, 44100), 441.0, 2.0);
     float peak = 0;
-    for (size_t i = 44100; i < 88200; ++i) peak = std::max(peak, std::fabs(s[i]));
+    for (size_t i = 44100; i < 88200; ++i)
+        peak = std::max(peak, std::fabs(s[i]));
     EXPECT_NEAR(peak, 0.5f, 0.03f);
     EXPECT_NEAR(s[2 * 30000], s[2 * 30000 + 1], 1e-3); // the same tone on both channels
 }
@@ -97,7 +99,8 @@ TEST_F(AudioStreamTest, PositionConversions) {
 TEST_F(AudioStreamTest, CopiesWholeFramesAndFewerAtTheEnd) {
     AudioStream stream;
     std::vector<float> s(2000);
-    for (size_t i = 0; i < s.size(); ++i) s[i] = float(i);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = float(i);
     ASSERT_TRUE(stream.openSamples(s));
     float out[8] = {};
     EXPECT_EQ(stream.copyFrames(10 * 8, out, 4), 32u);
@@ -133,7 +136,8 @@ TEST_F(AudioStreamTest, PlaysInRealTimeAndFiresSyncsInOrder) {
     auto syncs = sampleSyncPositions(stream.lengthBytes());
     ASSERT_EQ(syncs.size(), 25u);
     // Placed out of order on purpose: they fire by position.
-    for (size_t i = syncs.size(); i-- > 0;) stream.setSync(syncs[i], &SyncLog::record, &log);
+    for (size_t i = syncs.size(); i-- > 0;)
+        stream.setSync(syncs[i], &SyncLog::record, &log);
 
     Uint64 start = SDL_GetPerformanceCounter();
     ASSERT_TRUE(stream.play()) << stream.error;
@@ -170,7 +174,12 @@ TEST_F(AudioStreamTest, SeekMovesThePositionAndRefiresSyncsBehindIt) {
     stream.setSync(late, &SyncLog::record, &log);
     stream.setPosition(AudioStream::seconds2Bytes(1.9));
     ASSERT_TRUE(stream.play());
-    ASSERT_TRUE(waitUntil([&] { std::lock_guard l(log.mutex); return !log.positions.empty(); }, 3.0));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard l(log.mutex);
+            return !log.positions.empty();
+        },
+        3.0));
     {
         std::lock_guard l(log.mutex);
         EXPECT_EQ(log.positions, std::vector<uint64_t>{late}); // the early one was skipped
@@ -180,7 +189,12 @@ TEST_F(AudioStreamTest, SeekMovesThePositionAndRefiresSyncsBehindIt) {
     EXPECT_TRUE(waitUntil([&] { return stream.positionBytes() >= late; }, 1.0));
     stream.setPosition(0); // back: the early sync is reached again
     EXPECT_LT(stream.positionBytes(), early);
-    ASSERT_TRUE(waitUntil([&] { std::lock_guard l(log.mutex); return log.positions.size() == 2; }, 3.0));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard l(log.mutex);
+            return log.positions.size() == 2;
+        },
+        3.0));
     {
         std::lock_guard l(log.mutex);
         EXPECT_EQ(log.positions.back(), early);

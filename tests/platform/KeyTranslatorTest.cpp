@@ -29,7 +29,8 @@ SDL_Event text(const char* t) {
 std::vector<CharacterKeyEvent> run(const std::vector<SDL_Event>& events) {
     KeyTranslator k;
     std::vector<CharacterKeyEvent> out;
-    for (const SDL_Event& e : events) k.feed(e, out);
+    for (const SDL_Event& e : events)
+        k.feed(e, out);
     k.flush(out);
     return out;
 }
@@ -44,29 +45,34 @@ void expectEvents(const std::vector<CharacterKeyEvent>& got, const std::vector<C
 }
 
 TEST(KeyTranslator, TypedCharacterPressAndRelease) {
-    expectEvents(run({key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a), text("a"), key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a)}),
-                 {{'a', true, false}, {'a', false, false}});
+    expectEvents(
+        run({key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a), text("a"), key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a)}),
+        {{'a', true, false}, {'a', false, false}});
 }
 
 TEST(KeyTranslator, ShiftedCharacterIsKeptForTheRelease) {
     // Shift is let go before the key: the release still reports 'A'.
-    expectEvents(run({key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a),
-                      text("A"), key(SDL_KEYUP, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT),
-                      key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a)}),
-                 {{'A', true, false}, {'A', false, false}});
+    expectEvents(
+        run({key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a),
+             text("A"), key(SDL_KEYUP, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT),
+             key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a)}),
+        {{'A', true, false}, {'A', false, false}});
 }
 
 TEST(KeyTranslator, AutoRepeatIsMarked) {
-    expectEvents(run({key(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_1), text("1"), key(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_1, true),
-                      text("1"), key(SDL_KEYUP, SDL_SCANCODE_1, SDLK_1)}),
+    expectEvents(run({key(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_1), text("1"),
+                      key(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_1, true), text("1"),
+                      key(SDL_KEYUP, SDL_SCANCODE_1, SDLK_1)}),
                  {{'1', true, false}, {'1', true, true}, {'1', false, false}});
 }
 
 TEST(KeyTranslator, KeysWithoutTextUseTheirCodeOrNothing) {
     // Return types no text but has a character; arrows have none.
-    expectEvents(run({key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN), key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT, SDLK_RIGHT),
-                      key(SDL_KEYUP, SDL_SCANCODE_RIGHT, SDLK_RIGHT), key(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN)}),
-                 {{'\r', true, false}, {'\r', false, false}});
+    expectEvents(
+        run({key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN),
+             key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT, SDLK_RIGHT), key(SDL_KEYUP, SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+             key(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN)}),
+        {{'\r', true, false}, {'\r', false, false}});
     // A press whose text never comes is completed by flush.
     expectEvents(run({key(SDL_KEYDOWN, SDL_SCANCODE_TAB, SDLK_TAB)}), {{'\t', true, false}});
 }

@@ -27,10 +27,17 @@ SceneFile richScene() {
     mesh.mesh->tangents = {{1, 0, 0}};
     mesh.mesh->colours = {{255, 255, 255, 255}};
     mesh.mesh->uvs = {{0, 0}, {1, 1}};
-    mesh.mesh->corners = {{0, 0, 0, -1, 0, {0}}, {1, 0, -1, -1, 0, {1}}, {2, 0, -1, -1, 0, {1}}, {3, 0, -1, -1, 0, {0}}};
+    mesh.mesh->corners = {
+        {0, 0, 0, -1, 0, {0}}, {1, 0, -1, -1, 0, {1}}, {2, 0, -1, -1, 0, {1}}, {3, 0, -1, -1, 0, {0}}};
     mesh.mesh->faces = {{0, 1, 2}, {0, 1, 2, 3}};
-    s.main.roots = {switchFloat(1, {floatConstant(2), floatAnimated(linearCurve({{0, 1}, {2, 3}, {5, -1}}, 1, 3))}),
-                    bare(100, {text}), bare(10, {floatConstant(1), bare(24)}), key, bare(13), floatConnected(3), mesh};
+    s.main.roots = {
+        switchFloat(1, {floatConstant(2), floatAnimated(linearCurve({{0, 1}, {2, 3}, {5, -1}}, 1, 3))}),
+        bare(100, {text}),
+        bare(10, {floatConstant(1), bare(24)}),
+        key,
+        bare(13),
+        floatConnected(3),
+        mesh};
     s.main.connections = {{1, 7, 0}, {6, 4, 1}};
     s.tracks = {{{1, 0, 10, 0, 1}, {6, 10, 20, 2, 0.5f}}, {{9, 1, 2, 0, 0}}};
     return s;
@@ -55,7 +62,9 @@ TEST(LoaderRobustness, MutatedFilesFailCleanly) {
             int flips = 1 + static_cast<int>(rng() % 4);
             for (int i = 0; i < flips; ++i) {
                 size_t at = rng() % data.size();
-                data[at] = kind == 1 ? static_cast<uint8_t>(rng()) : kind == 2 ? 0xFF : static_cast<uint8_t>(data[at] ^ 0x80);
+                data[at] = kind == 1   ? static_cast<uint8_t>(rng())
+                           : kind == 2 ? 0xFF
+                                       : static_cast<uint8_t>(data[at] ^ 0x80);
             }
         }
         try {

@@ -4,15 +4,17 @@
 
 #include "Operators/Mesh/MeshOperator.h"
 #include "SceneFixtures.h"
-#include "core/ValueOperators.h"
 #include "core/DemoContext.h"
+#include "core/ValueOperators.h"
 
 using namespace lantern;
 using namespace lantern::test;
 
 namespace {
 
-void putInt(std::vector<uint8_t>& out, size_t at, int32_t v) { std::memcpy(out.data() + at, &v, 4); }
+void putInt(std::vector<uint8_t>& out, size_t at, int32_t v) {
+    std::memcpy(out.data() + at, &v, 4);
+}
 
 SceneFile twoFloatScene() {
     SceneFile s;
@@ -57,8 +59,13 @@ TEST(SceneFile, WriterAndParserRoundTripEveryRecordKind) {
     unknownMode.params[0].mode = 7;
     OperatorRecord withNegativeChildren = bare(24);
     withNegativeChildren.emptyChildCount = -3;
-    s.main.roots = {floatConstant(2), floatAnimated(linearCurve({{0, 0}, {1, 5}}, 1, 2)), text, animatedText,
-                    unknownMode, withNegativeChildren, switchFloat(1, {floatConstant(3), floatConnected(1)})};
+    s.main.roots = {floatConstant(2),
+                    floatAnimated(linearCurve({{0, 0}, {1, 5}}, 1, 2)),
+                    text,
+                    animatedText,
+                    unknownMode,
+                    withNegativeChildren,
+                    switchFloat(1, {floatConstant(3), floatConnected(1)})};
     s.main.connections = {{7, 2, 0}, {7, 1, 99}};
     s.tracks = {{{7, 0, 10, 0, 1}, {1, 10, 20, 5, 2}}, {{2, 0, 1, 0, 0}}};
     s.settings = {1, 2, 1, 2, 1, 3, 42};
@@ -95,10 +102,12 @@ TEST(SceneFile, EmbeddedPngAndMeshKeepTheirBytes) {
     ASSERT_EQ(mesh->special, SpecialRecord::Mesh);
 
     // The smallest valid PNG stream: signature, IHDR, IDAT, IEND.
-    const std::vector<uint8_t> png = {
-        0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 6,
-        0, 0, 0, 0x1F, 0x15, 0xC4, 0x89, 0, 0, 0, 13, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
-        0x1F, 0, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const std::vector<uint8_t> png = {0x89, 'P', 'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0,    0,    13,
+                                      'I',  'H', 'D',  'R',  0,    0,    0,    1,    0,    0,    0,    1,
+                                      8,    6,   0,    0,    0,    0x1F, 0x15, 0xC4, 0x89, 0,    0,    0,
+                                      13,   'I', 'D',  'A',  'T',  0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+                                      0x1F, 0,   0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0,    0,
+                                      0,    0,   'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
     EXPECT_EQ(pngStreamLength(png), png.size());
     EXPECT_EQ(pngStreamLength(std::span(png).first(png.size() - 1)), 0u);
 
@@ -145,7 +154,8 @@ TEST(SceneLoader, ItemIdsRestartAfterTheLoadingScreen) {
 TEST(SceneLoader, ConnectionsInsertAtTheirPosition) {
     SceneFile s;
     // item 1: switch with children 2 (=10) and 3 (=20); item 4 = 30, item 5 = 40
-    s.main.roots = {switchFloat(0, {floatConstant(10), floatConstant(20)}), floatConstant(30), floatConstant(40)};
+    s.main.roots = {switchFloat(0, {floatConstant(10), floatConstant(20)}), floatConstant(30),
+                    floatConstant(40)};
     s.main.connections = {{1, 4, 0}, {1, 5, 99}};
     auto demo = load(s);
     Operator* sw = demo->item(1);
@@ -182,7 +192,8 @@ TEST(SceneLoader, ProgressFractionsFollowReadingThenPrecompute) {
     EXPECT_NEAR(tail[2], 0.7666667f, 1e-6);
     EXPECT_EQ(tail[3], 1.0f);
     EXPECT_EQ(seen[0], 0.0f);
-    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i], seen[i - 1]);
 }
 
 TEST(SceneLoader, CurvesAreEvaluatedAtTimeZero) {
@@ -209,90 +220,256 @@ TEST(SceneLoader, MalformedFilesGiveClearErrors) {
     };
     auto base = [] { return serializeScene(twoFloatScene()); };
     std::vector<Case> cases = {
-        {"truncated", [&] { auto d = base(); d.resize(d.size() - 6); return d; }, ErrorCode::Truncated, -1, 0},
+        {"truncated",
+         [&] {
+             auto d = base();
+             d.resize(d.size() - 6);
+             return d;
+         },
+         ErrorCode::Truncated, -1, 0},
         {"empty", [] { return std::vector<uint8_t>{}; }, ErrorCode::Truncated, 0, 0},
-        {"unknown type 9", [&] { auto d = base(); putInt(d, 12, 9); return d; }, ErrorCode::UnknownType, 12, 0},
-        {"parameter type at operator level", [&] { auto d = base(); putInt(d, 12, 5); return d; }, ErrorCode::UnknownType, 12, 0},
-        {"type 116", [&] { auto d = base(); putInt(d, 12, 116); return d; }, ErrorCode::UnknownType, 12, 0},
-        {"negative render target count", [&] { auto d = base(); putInt(d, 4, -1); return d; }, ErrorCode::BadCount, 4, 0},
-        {"huge render target count", [&] { auto d = base(); putInt(d, 4, 1 << 28); return d; }, ErrorCode::BadCount, 4, 0},
-        {"huge operator count", [&] { auto d = base(); putInt(d, 8, 1 << 29); return d; }, ErrorCode::BadCount, 8, 0},
-        {"source outside the table", [] {
-             SceneFile s; s.main.roots = {floatConnected(12000)}; return serializeScene(s); },
+        {"unknown type 9",
+         [&] {
+             auto d = base();
+             putInt(d, 12, 9);
+             return d;
+         },
+         ErrorCode::UnknownType, 12, 0},
+        {"parameter type at operator level",
+         [&] {
+             auto d = base();
+             putInt(d, 12, 5);
+             return d;
+         },
+         ErrorCode::UnknownType, 12, 0},
+        {"type 116",
+         [&] {
+             auto d = base();
+             putInt(d, 12, 116);
+             return d;
+         },
+         ErrorCode::UnknownType, 12, 0},
+        {"negative render target count",
+         [&] {
+             auto d = base();
+             putInt(d, 4, -1);
+             return d;
+         },
+         ErrorCode::BadCount, 4, 0},
+        {"huge render target count",
+         [&] {
+             auto d = base();
+             putInt(d, 4, 1 << 28);
+             return d;
+         },
+         ErrorCode::BadCount, 4, 0},
+        {"huge operator count",
+         [&] {
+             auto d = base();
+             putInt(d, 8, 1 << 29);
+             return d;
+         },
+         ErrorCode::BadCount, 8, 0},
+        {"source outside the table",
+         [] {
+             SceneFile s;
+             s.main.roots = {floatConnected(12000)};
+             return serializeScene(s);
+         },
          ErrorCode::BadItemId, -1, 1, false},
-        {"source names an empty slot", [] {
-             SceneFile s; s.main.roots = {floatConnected(7)}; return serializeScene(s); },
+        {"source names an empty slot",
+         [] {
+             SceneFile s;
+             s.main.roots = {floatConnected(7)};
+             return serializeScene(s);
+         },
          ErrorCode::BadItemId, -1, 1, false},
-        {"source of the wrong class", [] {
-             SceneFile s; OperatorRecord t; t.typeId = 104; t.params = {ParamRecord::constantText("x")};
-             s.main.roots = {t, floatConnected(1)}; return serializeScene(s); },
+        {"source of the wrong class",
+         [] {
+             SceneFile s;
+             OperatorRecord t;
+             t.typeId = 104;
+             t.params = {ParamRecord::constantText("x")};
+             s.main.roots = {t, floatConnected(1)};
+             return serializeScene(s);
+         },
          ErrorCode::WrongSourceClass, -1, 2, false},
-        {"connection to a missing item", [] {
-             SceneFile s = twoFloatScene(); s.main.connections = {{1, 3, 0}}; return serializeScene(s); },
+        {"connection to a missing item",
+         [] {
+             SceneFile s = twoFloatScene();
+             s.main.connections = {{1, 3, 0}};
+             return serializeScene(s);
+         },
          ErrorCode::BadItemId, -1, 0},
-        {"negative connection position", [] {
-             SceneFile s = twoFloatScene(); s.main.connections = {{1, 2, -1}}; return serializeScene(s); },
+        {"negative connection position",
+         [] {
+             SceneFile s = twoFloatScene();
+             s.main.connections = {{1, 2, -1}};
+             return serializeScene(s);
+         },
          ErrorCode::BadPosition, -1, 0},
-        {"cycle through connections", [] {
-             SceneFile s; s.main.roots = {switchFloat(0, {}), switchFloat(0, {})};
-             s.main.connections = {{1, 2, 0}, {2, 1, 0}}; return serializeScene(s); },
+        {"cycle through connections",
+         [] {
+             SceneFile s;
+             s.main.roots = {switchFloat(0, {}), switchFloat(0, {})};
+             s.main.connections = {{1, 2, 0}, {2, 1, 0}};
+             return serializeScene(s);
+         },
          ErrorCode::Cycle, -1, 0, false},
-        {"self-connected parameter", [] {
-             SceneFile s; s.main.roots = {floatConnected(1)}; return serializeScene(s); },
+        {"self-connected parameter",
+         [] {
+             SceneFile s;
+             s.main.roots = {floatConnected(1)};
+             return serializeScene(s);
+         },
          ErrorCode::Cycle, -1, 1, false},
-        {"curve without keys", [] {
-             SceneFile s; CurveRecord empty; s.main.roots = {floatAnimated(empty)}; return serializeScene(s); },
+        {"curve without keys",
+         [] {
+             SceneFile s;
+             CurveRecord empty;
+             s.main.roots = {floatAnimated(empty)};
+             return serializeScene(s);
+         },
          ErrorCode::BadCurve, -1, 1},
-        {"curve with unsorted keys", [] {
-             SceneFile s; s.main.roots = {floatAnimated(linearCurve({{1, 0}, {0, 1}}))}; return serializeScene(s); },
+        {"curve with unsorted keys",
+         [] {
+             SceneFile s;
+             s.main.roots = {floatAnimated(linearCurve({{1, 0}, {0, 1}}))};
+             return serializeScene(s);
+         },
          ErrorCode::BadCurve, -1, 1},
-        {"curve mode 4", [] {
-             SceneFile s; s.main.roots = {floatAnimated(linearCurve({{0, 0}}, 4))}; return serializeScene(s); },
+        {"curve mode 4",
+         [] {
+             SceneFile s;
+             s.main.roots = {floatAnimated(linearCurve({{0, 0}}, 4))};
+             return serializeScene(s);
+         },
          ErrorCode::BadCurve, -1, 1},
-        {"settings binding of three", [] {
-             SceneFile s = twoFloatScene(); s.settings = {1, 1, 1}; return serializeScene(s); },
+        {"settings binding of three",
+         [] {
+             SceneFile s = twoFloatScene();
+             s.settings = {1, 1, 1};
+             return serializeScene(s);
+         },
          ErrorCode::BadBinding, -1, 0},
-        {"audio target not an array", [] {
-             SceneFile s = twoFloatScene(); s.settings = {1, 1, 1, 1, 1, 2}; return serializeScene(s); },
+        {"audio target not an array",
+         [] {
+             SceneFile s = twoFloatScene();
+             s.settings = {1, 1, 1, 1, 1, 2};
+             return serializeScene(s);
+         },
          ErrorCode::BadBinding, -1, 0, false},
-        {"settings entry not a float", [] {
-             SceneFile s = twoFloatScene(); s.main.roots.push_back(bare(10)); s.settings = {3, 1, 1, 1, 1, 2};
-             return serializeScene(s); },
+        {"settings entry not a float",
+         [] {
+             SceneFile s = twoFloatScene();
+             s.main.roots.push_back(bare(10));
+             s.settings = {3, 1, 1, 1, 1, 2};
+             return serializeScene(s);
+         },
          ErrorCode::BadBinding, -1, 0, false},
-        {"negative clip count", [&] {
-             auto d = base(); putInt(d, d.size() - 8, -2); return d; }, ErrorCode::BadCount, -1, 0},
-        {"clip target missing", [] {
-             SceneFile s = twoFloatScene(); s.tracks = {{{5, 0, 1, 0, 1}}}; return serializeScene(s); },
+        {"negative clip count",
+         [&] {
+             auto d = base();
+             putInt(d, d.size() - 8, -2);
+             return d;
+         },
+         ErrorCode::BadCount, -1, 0},
+        {"clip target missing",
+         [] {
+             SceneFile s = twoFloatScene();
+             s.tracks = {{{5, 0, 1, 0, 1}}};
+             return serializeScene(s);
+         },
          ErrorCode::BadItemId, -1, 0},
-        {"10000 operators", [] {
-             SceneFile s; s.main.roots.assign(10000, bare(24)); return serializeScene(s); },
+        {"10000 operators",
+         [] {
+             SceneFile s;
+             s.main.roots.assign(10000, bare(24));
+             return serializeScene(s);
+         },
          ErrorCode::TooManyOperators, -1, 0},
         // Embedded meshes: every index inside the list it indexes, every
         // face of 3 or 4 corners, every count within the data.
-        {"mesh position index past the positions", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 120, 3); return d; }, ErrorCode::BadMesh, 120, 1, false},
-        {"mesh normal index negative", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 100, -1); return d; }, ErrorCode::BadMesh, 100, 1, false},
-        {"mesh tangent index without tangents", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 104, 0); return d; }, ErrorCode::BadMesh, 104, 1, false},
-        {"mesh colour index past the colours", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 160, 1); return d; }, ErrorCode::BadMesh, 160, 1, false},
-        {"mesh uv index without uvs", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 116, 1); return d; }, ErrorCode::BadMesh, 120, 1, false},
-        {"mesh face corner past the corners", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 180, 3); return d; }, ErrorCode::BadMesh, 180, 1, false},
-        {"mesh face corner negative", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 184, INT32_MIN); return d; }, ErrorCode::BadMesh, 184, 1, false},
-        {"mesh face of 5 corners", [] { return serializeScene(triangleMeshScene({{0, 1, 2, 0, 1}})); },
+        {"mesh position index past the positions",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 120, 3);
+             return d;
+         },
+         ErrorCode::BadMesh, 120, 1, false},
+        {"mesh normal index negative",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 100, -1);
+             return d;
+         },
+         ErrorCode::BadMesh, 100, 1, false},
+        {"mesh tangent index without tangents",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 104, 0);
+             return d;
+         },
+         ErrorCode::BadMesh, 104, 1, false},
+        {"mesh colour index past the colours",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 160, 1);
+             return d;
+         },
+         ErrorCode::BadMesh, 160, 1, false},
+        {"mesh uv index without uvs",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 116, 1);
+             return d;
+         },
+         ErrorCode::BadMesh, 120, 1, false},
+        {"mesh face corner past the corners",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 180, 3);
+             return d;
+         },
+         ErrorCode::BadMesh, 180, 1, false},
+        {"mesh face corner negative",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 184, INT32_MIN);
+             return d;
+         },
+         ErrorCode::BadMesh, 184, 1, false},
+        {"mesh face of 5 corners",
+         [] {
+             return serializeScene(triangleMeshScene({{0, 1, 2, 0, 1}}));
+         },
          ErrorCode::BadMesh, 172, 1, false},
-        {"mesh face of 2 corners", [] { return serializeScene(triangleMeshScene({{0, 1, 2}, {0, 1}})); },
+        {"mesh face of 2 corners",
+         [] {
+             return serializeScene(triangleMeshScene({{0, 1, 2}, {0, 1}}));
+         },
          ErrorCode::BadMesh, 188, 1, false},
-        {"mesh corner count negative", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 92, -1); return d; }, ErrorCode::BadCount, 92, 1},
-        {"mesh position count past the data", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 16, 1 << 28); return d; }, ErrorCode::BadCount, 16, 1},
-        {"mesh uv index count past the data", [] {
-             auto d = serializeScene(triangleMeshScene()); putInt(d, 164, 1 << 30); return d; }, ErrorCode::BadCount, 164, 1},
+        {"mesh corner count negative",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 92, -1);
+             return d;
+         },
+         ErrorCode::BadCount, 92, 1},
+        {"mesh position count past the data",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 16, 1 << 28);
+             return d;
+         },
+         ErrorCode::BadCount, 16, 1},
+        {"mesh uv index count past the data",
+         [] {
+             auto d = serializeScene(triangleMeshScene());
+             putInt(d, 164, 1 << 30);
+             return d;
+         },
+         ErrorCode::BadCount, 164, 1},
     };
     int receivers = demoContext().globalTimeReceivers.size() + demoContext().localTimeReceivers.size();
     for (auto& c : cases) {
@@ -317,7 +494,8 @@ TEST(SceneLoader, MalformedFilesGiveClearErrors) {
             }
         }
         EXPECT_TRUE(demoContext().tracks.empty()) << c.name;
-        EXPECT_EQ(demoContext().globalTimeReceivers.size() + demoContext().localTimeReceivers.size(), receivers)
+        EXPECT_EQ(demoContext().globalTimeReceivers.size() + demoContext().localTimeReceivers.size(),
+                  receivers)
             << c.name;
     }
 }

@@ -11,7 +11,8 @@ namespace {
 
 int dependentEntries(const Operator& parameter, const Operator& owner) {
     int n = 0;
-    for (int32_t k = 0; k < parameter.dependents.size(); ++k) n += parameter.dependents[k] == &owner;
+    for (int32_t k = 0; k < parameter.dependents.size(); ++k)
+        n += parameter.dependents[k] == &owner;
     return n;
 }
 
@@ -33,8 +34,10 @@ TEST(TypeTable, IdsAreUniqueAndComplete) {
 TEST(TypeTable, ParameterNamesAreUniquePerType) {
     for (const auto& t : operatorTypes()) {
         std::set<std::string> seen;
-        for (const auto& f : t.extraFields) EXPECT_TRUE(seen.insert(f).second) << t.name << "." << f;
-        for (const auto& p : t.params) EXPECT_TRUE(seen.insert(p.name).second) << t.name << "." << p.name;
+        for (const auto& f : t.extraFields)
+            EXPECT_TRUE(seen.insert(f).second) << t.name << "." << f;
+        for (const auto& p : t.params)
+            EXPECT_TRUE(seen.insert(p.name).second) << t.name << "." << p.name;
     }
 }
 
@@ -49,7 +52,8 @@ TEST(TypeTable, SchemaAgreesWithEveryConstructibleClass) {
         ASSERT_EQ(op->parameterCount(), static_cast<int>(t.params.size())) << t.name;
         for (int i = 0; i < op->parameterCount(); ++i) {
             ASSERT_TRUE(op->parameter(i)) << t.name << " parameter " << i;
-            EXPECT_EQ(op->parameter(i)->typeId(), valueTypeId(t.params[i].kind)) << t.name << "." << t.params[i].name;
+            EXPECT_EQ(op->parameter(i)->typeId(), valueTypeId(t.params[i].kind))
+                << t.name << "." << t.params[i].name;
             // Every parameter invalidates its owner, exactly once: a second
             // entry would count each invalidation twice.
             EXPECT_EQ(dependentEntries(*op->parameter(i), *op), 1) << t.name << "." << t.params[i].name;
@@ -62,7 +66,8 @@ TEST(TypeTable, SchemaAgreesWithEveryConstructibleClass) {
 }
 
 TEST(TypeTable, FactoryMakesOnlyFileLevelIds) {
-    for (int32_t id : {8, 9, 0, 116, -1, 1, 7}) EXPECT_EQ(createOperator(id), nullptr) << id;
+    for (int32_t id : {8, 9, 0, 116, -1, 1, 7})
+        EXPECT_EQ(createOperator(id), nullptr) << id;
     auto f = createOperator(14);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->typeId(), 14);

@@ -11,7 +11,7 @@
 namespace lantern::test {
 
 class ByteBuilder {
-public:
+  public:
     ByteBuilder& u8(uint8_t v) {
         bytes_.push_back(v);
         return *this;
@@ -22,7 +22,8 @@ public:
     }
     ByteBuilder& i32(int32_t v) {
         uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
         return *this;
     }
     ByteBuilder& f32(float v) {
@@ -45,7 +46,7 @@ public:
     std::span<const uint8_t> span() const { return bytes_; }
     size_t size() const { return bytes_.size(); }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 

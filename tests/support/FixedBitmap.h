@@ -12,7 +12,7 @@
 namespace lantern::test {
 
 class FixedBitmap : public BitmapOperator {
-public:
+  public:
     FixedBitmap(int32_t width, int32_t height) : BitmapOperator(width, height) {}
     FixedBitmap(int32_t width, int32_t height, std::vector<uint32_t> pixels)
         : BitmapOperator(width, height), given_(std::move(pixels)) {}
@@ -22,13 +22,14 @@ public:
     Bitmap& pixels() { return bitmap_; }
     int updates = 0;
 
-protected:
+  protected:
     void compute() override {
         ++updates;
-        for (size_t i = 0; i < given_.size(); ++i) bitmap_.pixels()[i] = given_[i];
+        for (size_t i = 0; i < given_.size(); ++i)
+            bitmap_.pixels()[i] = given_[i];
     }
 
-private:
+  private:
     std::vector<uint32_t> given_;
 };
 

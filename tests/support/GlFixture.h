@@ -30,7 +30,7 @@ namespace lantern::testing {
 using Rgba = std::array<int, 4>;
 
 class GlFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWindow = 64;
 
     void SetUp() override {
@@ -80,10 +80,13 @@ protected:
         glGetTexImage(binding, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
         glBindTexture(binding, 0);
         std::vector<Rgba> out;
-        for (size_t i = 0; i < bytes.size(); i += 4) out.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            out.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
         return out;
     }
-    static Rgba texel(GLuint texture, int width, int x, int y) { return texels(GL_TEXTURE_2D, texture)[y * width + x]; }
+    static Rgba texel(GLuint texture, int width, int x, int y) {
+        return texels(GL_TEXTURE_2D, texture)[y * width + x];
+    }
     static std::array<int, 4> viewport() {
         GLint v[4];
         glGetIntegerv(GL_VIEWPORT, v);

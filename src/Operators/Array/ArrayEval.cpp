@@ -11,7 +11,8 @@ EvalResult evalArray(Operator& op, const EvalRequest& request) {
     if (!array) return EvalResult::NotMine;
     if (array->isDirty()) array->update();
     const FloatArray& values = array->getArray();
-    for (int32_t i = 0; i < values.count(); ++i) std::fprintf(request.out, "%.9g\n", values[i]);
+    for (int32_t i = 0; i < values.count(); ++i)
+        std::fprintf(request.out, "%.9g\n", values[i]);
     return EvalResult::Done;
 }
 

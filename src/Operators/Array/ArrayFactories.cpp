@@ -1,6 +1,6 @@
 // The classes of the array family, registered by their type ids.
-#include "core/OperatorFactories.h"
 #include "Operators/Array/ArrayOperators.h"
+#include "core/OperatorFactories.h"
 
 namespace lantern {
 

@@ -5,13 +5,13 @@
 // families read arrays without linking the array family, which itself
 // links the spline family for ArrayFromSpline.
 
-#include "core/Operator.h"
 #include "Operators/Array/FloatArray.h"
+#include "core/Operator.h"
 
 namespace lantern {
 
 class ArrayOperator : public Operator {
-public:
+  public:
     static constexpr int32_t kDefaultCount = 512;
 
     explicit ArrayOperator(int32_t count = kDefaultCount) : array_(count) {}
@@ -44,7 +44,7 @@ public:
         if (auto* source = inputAs<ArrayOperator>(0)) array_.resize(source->getCount());
     }
 
-protected:
+  protected:
     FloatArray array_;
 };
 

@@ -31,7 +31,9 @@ FloatArray& sharedScratch() {
 
 } // namespace
 
-void resetSpectrumScratch() { sharedScratch() = FloatArray(512); }
+void resetSpectrumScratch() {
+    sharedScratch() = FloatArray(512);
+}
 
 void ArrayFFT::update() {
     if (!dirty) return;
@@ -66,7 +68,9 @@ uint32_t ringWriteCounter = 0;
 
 } // namespace
 
-void resetRingWriteCounter() { ringWriteCounter = 0; }
+void resetRingWriteCounter() {
+    ringWriteCounter = 0;
+}
 
 void ArrayFIFO::update() {
     if (!dirty) return;
@@ -90,7 +94,8 @@ void ArrayFIFO::update() {
         ++ringWriteCounter;
         array_[static_cast<int32_t>(ringWriteCounter % static_cast<uint32_t>(n))] = source->getValue();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -4,14 +4,14 @@
 // the samples of one coordinate of a spline. Each sets its own count in
 // its update, so their resize is a no-op.
 
-#include "core/ValueOperators.h"
 #include "Operators/Array/ArrayOperator.h"
+#include "core/ValueOperators.h"
 
 namespace lantern {
 
 // count elements, all equal to value.
 class ArrayConstant : public ArrayOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 75;
     IntOperator& count = addParameter<IntOperator>(kDefaultCount);
     FloatOperator& value = addParameter<FloatOperator>(0.0f);
@@ -26,13 +26,13 @@ public:
 // normalisation). An input whose length is not a power of two leaves the
 // output as it was.
 class ArrayFFT : public ArrayOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 74;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     void resize() override {}
 
-private:
+  private:
     FloatArray window_; // kept until the input length changes
 };
 
@@ -41,7 +41,7 @@ private:
 // into a ring at a position taken from a counter shared by all ring
 // FIFOs. A length below 1 gives an empty array that records nothing.
 class ArrayFIFO : public ArrayOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 76;
     IntOperator& length = addParameter<IntOperator>(64);
     IntOperator& mode = addParameter<IntOperator>(0);
@@ -61,7 +61,7 @@ void resetSpectrumScratch();
 // spline input at start, start + range / count, ... (the end excluded).
 // Another component gives count zeros.
 class ArrayFromSpline : public ArrayOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 114;
     IntOperator& component = addParameter<IntOperator>(0);
     FloatOperator& start = addParameter<FloatOperator>(0.0f);

@@ -8,7 +8,7 @@
 namespace lantern {
 
 class FloatArray {
-public:
+  public:
     explicit FloatArray(int32_t count = 0) { resize(count); }
 
     int32_t count() const { return static_cast<int32_t>(values_.size()); }
@@ -26,10 +26,11 @@ public:
         std::vector<float>(static_cast<std::size_t>(count), 0.0f).swap(values_);
     }
     void fill(float v) {
-        for (float& e : values_) e = v;
+        for (float& e : values_)
+            e = v;
     }
 
-private:
+  private:
     std::vector<float> values_;
 };
 

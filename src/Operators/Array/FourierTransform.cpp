@@ -61,7 +61,8 @@ struct Twiddle {
 const std::vector<Twiddle>& passTwiddles(int32_t mmax) {
     thread_local std::vector<std::vector<Twiddle>> byPass;
     size_t pass = 0;
-    while ((int32_t{2} << pass) < mmax) ++pass;
+    while ((int32_t{2} << pass) < mmax)
+        ++pass;
     if (byPass.size() <= pass) byPass.resize(pass + 1);
     std::vector<Twiddle>& table = byPass[pass];
     if (!table.empty()) return table;
@@ -109,7 +110,8 @@ void complexTransform(float* data, int32_t n) {
         const int32_t step = mmax << 1;
         const Twiddle* w = passTwiddles(mmax).data();
         for (int32_t m = 1; m < mmax; m += 2, ++w)
-            for (int32_t i = m; i <= nn; i += step) butterfly(&d(i), &d(i + mmax), w->cr, w->ci);
+            for (int32_t i = m; i <= nn; i += step)
+                butterfly(&d(i), &d(i + mmax), w->cr, w->ci);
     }
 }
 

@@ -5,8 +5,7 @@
 
 namespace lantern {
 
-AdjustLevel2D::AdjustLevel2D(int32_t width, int32_t height) : BitmapOperator(width, height) {
-}
+AdjustLevel2D::AdjustLevel2D(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
 void AdjustLevel2D::compute() {
     const auto lo = inLow.getComponents(), hi = inHigh.getComponents();

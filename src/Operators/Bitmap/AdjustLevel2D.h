@@ -9,7 +9,7 @@
 namespace lantern {
 
 class AdjustLevel2D : public BitmapOperator {
-public:
+  public:
     AdjustLevel2D(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 58;
     int32_t typeId() const override { return kTypeId; }
@@ -20,7 +20,7 @@ public:
     ColorOperator& outLow = addParameter<ColorOperator>();
     ColorOperator& outHigh = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

@@ -6,7 +6,9 @@
 namespace lantern {
 
 namespace {
-bool hasPixels(int32_t width, int32_t height) { return width > 0 && height > 0; }
+bool hasPixels(int32_t width, int32_t height) {
+    return width > 0 && height > 0;
+}
 } // namespace
 
 Bitmap::Bitmap(int32_t width, int32_t height) {

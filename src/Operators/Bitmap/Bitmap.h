@@ -19,7 +19,7 @@ static_assert(std::endian::native == std::endian::little, "pixel words assume li
 inline constexpr int32_t kMaxBitmapSide = 16384;
 
 class Bitmap {
-public:
+  public:
     Bitmap() = default;
     // Every byte 0 (transparent black). A width or height below 1 gives an
     // empty 0 x 0 bitmap.

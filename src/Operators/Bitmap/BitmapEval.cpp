@@ -22,7 +22,8 @@ EvalResult evalBitmap(Operator& op, const EvalRequest& request) {
         std::fprintf(stderr, "lantern: %s: %s\n", request.outPath.c_str(), error.c_str());
         return EvalResult::Failed;
     }
-    std::fprintf(request.out, "bitmap %d x %d -> %s\n", bitmap.width(), bitmap.height(), request.outPath.c_str());
+    std::fprintf(request.out, "bitmap %d x %d -> %s\n", bitmap.width(), bitmap.height(),
+                 request.outPath.c_str());
     return EvalResult::Done;
 }
 

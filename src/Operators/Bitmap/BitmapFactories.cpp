@@ -1,5 +1,4 @@
 // The classes of the bitmap family, registered by their type ids.
-#include "core/OperatorFactories.h"
 #include "Operators/Bitmap/AdjustLevel2D.h"
 #include "Operators/Bitmap/Blur.h"
 #include "Operators/Bitmap/Canvas.h"
@@ -16,6 +15,7 @@
 #include "Operators/Bitmap/Rect.h"
 #include "Operators/Bitmap/RenderText2.h"
 #include "Operators/Bitmap/Transform2D.h"
+#include "core/OperatorFactories.h"
 
 namespace lantern {
 
@@ -29,7 +29,9 @@ template <typename T, const Vector2Int& size> std::unique_ptr<Operator> sized() 
 } // namespace
 
 void addBitmapFactories(OperatorFactories& factories) {
-    factories.add(Transform2D::kTypeId, [] { return std::unique_ptr<Operator>(std::make_unique<Transform2D>(kDefaultBitmapSize)); });
+    factories.add(Transform2D::kTypeId, [] {
+        return std::unique_ptr<Operator>(std::make_unique<Transform2D>(kDefaultBitmapSize));
+    });
     factories.add(RenderText2::kTypeId, sized<RenderText2, kDefaultBitmapSize>);
     factories.add(Canvas::kTypeId, sized<Canvas, kDefaultBitmapSize>);
     factories.add(Rect::kTypeId, sized<Rect, kDefaultBitmapSize>);

@@ -27,7 +27,9 @@ void BitmapOperator::resize() {
     }
 }
 
-void BitmapOperator::compute() { fillOpaqueBlack(); }
+void BitmapOperator::compute() {
+    fillOpaqueBlack();
+}
 
 Bitmap* BitmapOperator::pullInput(int32_t i) {
     BitmapOperator* in = bitmapInput(i);

@@ -25,7 +25,7 @@ inline constexpr Vector2Int kDefaultBitmapSize{512, 512};
 inline constexpr Vector2Int kSmallBitmapSize{256, 256};
 
 class BitmapOperator : public Operator {
-public:
+  public:
     BitmapOperator(int32_t width, int32_t height) : bitmap_(width, height) {}
 
     void update() override;
@@ -39,7 +39,7 @@ public:
     virtual Bitmap& getBitmap() { return bitmap_; }
     virtual void resize();
 
-protected:
+  protected:
     // One recomputation; called by update() while dirty.
     virtual void compute();
 

@@ -80,8 +80,10 @@ void buildScalesExact(Pass& pass, int32_t amplification, int64_t fullWeight) {
         int64_t s = fullWeight;
         if (!pass.wrap) {
             // Taps at offsets d with p + d < 0 or p + d >= n are missing.
-            for (int64_t d = -r; d <= r && p + d < 0; ++d) s -= pass.shape == Shape::Tent ? r + 1 - std::abs(d) : 1;
-            for (int64_t d = r; d >= -r && p + d >= pass.n; --d) s -= pass.shape == Shape::Tent ? r + 1 - std::abs(d) : 1;
+            for (int64_t d = -r; d <= r && p + d < 0; ++d)
+                s -= pass.shape == Shape::Tent ? r + 1 - std::abs(d) : 1;
+            for (int64_t d = r; d >= -r && p + d >= pass.n; --d)
+                s -= pass.shape == Shape::Tent ? r + 1 - std::abs(d) : 1;
         }
         pass.scale[p] = scaleFor(static_cast<double>(s), amplification);
     }
@@ -134,28 +136,36 @@ void horizontalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t f
         auto add = [&](int32_t* acc, int32_t q, int32_t weight) {
             int32_t i = pass.source(q);
             if (i < 0) return;
-            for (int c = 0; c < 4; ++c) acc[c] += weight * s[4 * i + c];
+            for (int c = 0; c < 4; ++c)
+                acc[c] += weight * s[4 * i + c];
         };
         int32_t t[4] = {0, 0, 0, 0}, right[4] = {0, 0, 0, 0}, left[4] = {0, 0, 0, 0};
         if (pass.shape == Shape::Box) {
-            for (int32_t d = -r; d <= r; ++d) add(t, d, 1);
+            for (int32_t d = -r; d <= r; ++d)
+                add(t, d, 1);
             for (int32_t p = 0; p < n; ++p) {
                 if (p == fastFrom && fastTo > fastFrom) {
                     boxRun(s, o, fastFrom, fastTo, r, n - 1, pass.wrap, pass.lut.data(), t);
                     p = fastTo - 1;
                     continue;
                 }
-                for (int c = 0; c < 4; ++c) o[4 * p + c] = convertExact(pass, p, t[c]);
+                for (int c = 0; c < 4; ++c)
+                    o[4 * p + c] = convertExact(pass, p, t[c]);
                 add(t, p + r + 1, 1);
                 add(t, p - r, -1);
             }
         } else {
-            for (int32_t d = -r; d <= r; ++d) add(t, d, r + 1 - std::abs(d));
-            for (int32_t e = 1; e <= r + 1; ++e) add(right, e, 1);
-            for (int32_t e = -r; e <= 0; ++e) add(left, e, 1);
+            for (int32_t d = -r; d <= r; ++d)
+                add(t, d, r + 1 - std::abs(d));
+            for (int32_t e = 1; e <= r + 1; ++e)
+                add(right, e, 1);
+            for (int32_t e = -r; e <= 0; ++e)
+                add(left, e, 1);
             for (int32_t p = 0; p < n; ++p) {
-                for (int c = 0; c < 4; ++c) o[4 * p + c] = convertExact(pass, p, t[c]);
-                for (int c = 0; c < 4; ++c) t[c] += right[c] - left[c];
+                for (int c = 0; c < 4; ++c)
+                    o[4 * p + c] = convertExact(pass, p, t[c]);
+                for (int c = 0; c < 4; ++c)
+                    t[c] += right[c] - left[c];
                 add(right, p + r + 2, 1);
                 add(right, p + 1, -1);
                 add(left, p + 1, 1);
@@ -171,11 +181,14 @@ void horizontalExact(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t f
 // inside 0..65535.
 template <typename Acc> void addRow(Acc* a, const uint8_t* s, int32_t bytes, int32_t weight) {
     if (weight == 1)
-        for (int32_t i = 0; i < bytes; ++i) a[i] = static_cast<Acc>(a[i] + s[i]);
+        for (int32_t i = 0; i < bytes; ++i)
+            a[i] = static_cast<Acc>(a[i] + s[i]);
     else if (weight == -1)
-        for (int32_t i = 0; i < bytes; ++i) a[i] = static_cast<Acc>(a[i] - s[i]);
+        for (int32_t i = 0; i < bytes; ++i)
+            a[i] = static_cast<Acc>(a[i] - s[i]);
     else
-        for (int32_t i = 0; i < bytes; ++i) a[i] = static_cast<Acc>(a[i] + weight * s[i]);
+        for (int32_t i = 0; i < bytes; ++i)
+            a[i] = static_cast<Acc>(a[i] + weight * s[i]);
 }
 
 // a += in - out for a row of 16-bit accumulators.
@@ -194,7 +207,8 @@ void slideRow(uint16_t* a, const uint8_t* in, const uint8_t* out, int32_t bytes)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i + 8), hi);
     }
 #endif
-    for (; i < bytes; ++i) a[i] = static_cast<uint16_t>(a[i] + in[i] - out[i]);
+    for (; i < bytes; ++i)
+        a[i] = static_cast<uint16_t>(a[i] + in[i] - out[i]);
 }
 
 template <typename Acc>
@@ -213,14 +227,17 @@ void verticalExactWith(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t
         uint8_t* o = reinterpret_cast<uint8_t*>(dst.row(y));
         if (!pass.lut.empty() && pass.interior(y)) {
             const uint8_t* lut = pass.lut.data();
-            for (int32_t i = 0; i < bytes; ++i) o[i] = lut[t[i]];
+            for (int32_t i = 0; i < bytes; ++i)
+                o[i] = lut[t[i]];
         } else {
             const float sc = pass.scale[y];
-            for (int32_t i = 0; i < bytes; ++i) o[i] = convert(static_cast<int32_t>(t[i]), sc);
+            for (int32_t i = 0; i < bytes; ++i)
+                o[i] = convert(static_cast<int32_t>(t[i]), sc);
         }
     };
     if (pass.shape == Shape::Box) {
-        for (int32_t d = -r; d <= r; ++d) add(t, first + d, 1);
+        for (int32_t d = -r; d <= r; ++d)
+            add(t, first + d, 1);
         for (int32_t y = first; y < end; ++y) {
             emit(y);
             if (y + 1 == end) break;
@@ -239,13 +256,17 @@ void verticalExactWith(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t
     }
     right.assign(bytes, 0);
     left.assign(bytes, 0);
-    for (int32_t d = -r; d <= r; ++d) add(t, first + d, r + 1 - std::abs(d));
-    for (int32_t e = 1; e <= r + 1; ++e) add(right, first + e, 1);
-    for (int32_t e = -r; e <= 0; ++e) add(left, first + e, 1);
+    for (int32_t d = -r; d <= r; ++d)
+        add(t, first + d, r + 1 - std::abs(d));
+    for (int32_t e = 1; e <= r + 1; ++e)
+        add(right, first + e, 1);
+    for (int32_t e = -r; e <= 0; ++e)
+        add(left, first + e, 1);
     for (int32_t y = first; y < end; ++y) {
         emit(y);
         if (y + 1 == end) break;
-        for (int32_t i = 0; i < bytes; ++i) t[i] = static_cast<Acc>(t[i] + right[i] - left[i]);
+        for (int32_t i = 0; i < bytes; ++i)
+            t[i] = static_cast<Acc>(t[i] + right[i] - left[i]);
         add(right, y + r + 2, 1);
         add(right, y + 1, -1);
         add(left, y + 1, 1);
@@ -282,9 +303,11 @@ void horizontalTaps(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t fi
             for (int32_t d = d0; d <= d1; ++d) {
                 const int32_t i = pass.source(p + d);
                 const float w = pass.kernel[d + r];
-                for (int c = 0; c < 4; ++c) acc[c] = accumulate(acc[c], w, s[4 * i + c]);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] = accumulate(acc[c], w, s[4 * i + c]);
             }
-            for (int c = 0; c < 4; ++c) o[4 * p + c] = convert(acc[c], pass.scale[p]);
+            for (int c = 0; c < 4; ++c)
+                o[4 * p + c] = convert(acc[c], pass.scale[p]);
         }
     }
 }
@@ -304,16 +327,18 @@ void verticalTaps(const Pass& pass, const Bitmap& src, Bitmap& dst, int32_t firs
         for (int32_t d = d0; d <= d1; ++d) {
             const uint8_t* s = reinterpret_cast<const uint8_t*>(src.row(pass.source(y + d)));
             const float w = pass.kernel[d + r];
-            for (int32_t i = 0; i < bytes; ++i) acc[i] = accumulate(acc[i], w, s[i]);
+            for (int32_t i = 0; i < bytes; ++i)
+                acc[i] = accumulate(acc[i], w, s[i]);
         }
         uint8_t* o = reinterpret_cast<uint8_t*>(dst.row(y));
         const float sc = pass.scale[y];
-        for (int32_t i = 0; i < bytes; ++i) o[i] = convert(acc[i], sc);
+        for (int32_t i = 0; i < bytes; ++i)
+            o[i] = convert(acc[i], sc);
     }
 }
 
-void runPass(Pass& pass, bool horizontal, bool exact, int64_t fullWeight, int32_t amplification, const Bitmap& src,
-             Bitmap& dst) {
+void runPass(Pass& pass, bool horizontal, bool exact, int64_t fullWeight, int32_t amplification,
+             const Bitmap& src, Bitmap& dst) {
     if (exact) {
         buildScalesExact(pass, amplification, fullWeight);
         // A table of every possible sum for the interior scale.
@@ -322,7 +347,8 @@ void runPass(Pass& pass, bool horizontal, bool exact, int64_t fullWeight, int32_
         if (maxSum < 65536) {
             pass.fullScale = scaleFor(static_cast<double>(fullWeight), amplification);
             pass.lut.resize(static_cast<size_t>(maxSum) + 1);
-            for (int64_t s = 0; s <= maxSum; ++s) pass.lut[s] = convert(static_cast<double>(s), pass.fullScale);
+            for (int64_t s = 0; s <= maxSum; ++s)
+                pass.lut[s] = convert(static_cast<double>(s), pass.fullScale);
         }
     } else {
         buildScales(pass, amplification);
@@ -356,7 +382,8 @@ void Blur::compute() {
     kernel_.assign(static_cast<size_t>(2 * r + 1), 1.0f);
     int64_t fullWeight = 2 * int64_t(r) + 1;
     if (kind == Shape::Tent) {
-        for (int32_t i = 0; i <= 2 * r; ++i) kernel_[i] = static_cast<float>(i < r ? i + 1 : i == r ? r + 1 : 2 * r - i + 1);
+        for (int32_t i = 0; i <= 2 * r; ++i)
+            kernel_[i] = static_cast<float>(i < r ? i + 1 : i == r ? r + 1 : 2 * r - i + 1);
         fullWeight = (int64_t(r) + 1) * (int64_t(r) + 1);
     } else if (kind == Shape::Gaussian && r > 0) {
         const float sigma = static_cast<float>(r / 3.0);

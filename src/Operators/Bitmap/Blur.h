@@ -23,7 +23,7 @@ namespace lantern {
 inline constexpr int32_t kMaxBlurRadius = 2048;
 
 class Blur : public BitmapOperator {
-public:
+  public:
     Blur(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 64;
     int32_t typeId() const override { return kTypeId; }
@@ -37,10 +37,10 @@ public:
     // The kernel of the last update (2r + 1 weights).
     const std::vector<float>& kernel() const { return kernel_; }
 
-protected:
+  protected:
     void compute() override;
 
-private:
+  private:
     Bitmap intermediate_; // the horizontal pass of direction 2
     std::vector<float> kernel_;
 };

@@ -28,6 +28,8 @@ void Canvas::readParameters(ByteReader& reader) {
     BitmapOperator::readParameters(reader);
 }
 
-void Canvas::compute() { bitmap_.fill(packColor(fill.getComponents())); }
+void Canvas::compute() {
+    bitmap_.fill(packColor(fill.getComponents()));
+}
 
 } // namespace lantern

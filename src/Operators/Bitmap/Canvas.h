@@ -14,7 +14,7 @@ namespace lantern {
 Vector2Int readBitmapSizeFields(ByteReader& reader);
 
 class Canvas : public BitmapOperator {
-public:
+  public:
     Canvas(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 18;
     int32_t typeId() const override { return kTypeId; }
@@ -23,7 +23,7 @@ public:
 
     ColorOperator& fill = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

@@ -27,24 +27,33 @@ struct Placement {
 Placement place(int32_t placement, int32_t in, int32_t out) {
     if (in < out) {
         switch (placement) {
-        case 0: return {out - in, 0};
-        case 1: return {(out - in) / 2, 0};
-        default: return {0, 0};
+        case 0:
+            return {out - in, 0};
+        case 1:
+            return {(out - in) / 2, 0};
+        default:
+            return {0, 0};
         }
     }
     switch (placement) {
-    case 1: return {0, (in - out) / 2};
-    case 2: return {0, in - out};
-    default: return {0, 0};
+    case 1:
+        return {0, (in - out) / 2};
+    case 2:
+        return {0, in - out};
+    default:
+        return {0, 0};
     }
 }
 
 // The first tile's offset along one side.
 int32_t tileOffset(int32_t placement, int32_t in, int32_t out) {
     switch (placement) {
-    case 0: return 0;
-    case 1: return in / 2;
-    default: return out % in;
+    case 0:
+        return 0;
+    case 1:
+        return in / 2;
+    default:
+        return out % in;
     }
 }
 
@@ -64,8 +73,8 @@ void CanvasSize::compute() {
         const int32_t bw = std::min(inW, w), bh = std::min(inH, h);
         const Placement px = place(ph, inW, w), py = place(pv, inH, h);
         for (int32_t y = 0; y < bh; ++y)
-            std::memcpy(bitmap_.row(py.destination + y) + px.destination, source->row(py.source + y) + px.source,
-                        static_cast<size_t>(bw) * 4);
+            std::memcpy(bitmap_.row(py.destination + y) + px.destination,
+                        source->row(py.source + y) + px.source, static_cast<size_t>(bw) * 4);
         return;
     }
     // An input wider than the canvas (or empty) writes nothing.
@@ -74,7 +83,8 @@ void CanvasSize::compute() {
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* src = source->row((y + oy) & (inH - 1));
         uint32_t* out = bitmap_.row(y);
-        for (int32_t x = 0; x < w; ++x) out[x] = src[(x + ox) & (inW - 1)];
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = src[(x + ox) & (inW - 1)];
     }
 }
 

@@ -11,7 +11,7 @@
 namespace lantern {
 
 class CanvasSize : public BitmapOperator {
-public:
+  public:
     CanvasSize(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 65;
     int32_t typeId() const override { return kTypeId; }
@@ -23,7 +23,7 @@ public:
     IntOperator& tile = addParameter<IntOperator>();
     ColorOperator& fill = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

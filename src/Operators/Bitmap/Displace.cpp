@@ -25,7 +25,9 @@ void Displace::compute() {
     // A map pixel at an output position (clamped to the map when it is smaller).
     auto mapAt = [&](int32_t x, int32_t y) { return map->at(std::min(x, mw - 1), std::min(y, mh - 1)); };
     // Neighbours of the height map: wrapped with the mask or clamped.
-    auto side = [&](int32_t v, int32_t size) { return wrapped ? v & (size - 1) : std::clamp(v, 0, size - 1); };
+    auto side = [&](int32_t v, int32_t size) {
+        return wrapped ? v & (size - 1) : std::clamp(v, 0, size - 1);
+    };
 
     forEachRowBand(h, w, [&](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {

@@ -12,7 +12,7 @@
 namespace lantern {
 
 class Displace : public BitmapOperator {
-public:
+  public:
     Displace(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 92;
     int32_t typeId() const override { return kTypeId; }
@@ -21,7 +21,7 @@ public:
     IntOperator& mode = addParameter<IntOperator>(); // 0 offsets, else height map
     IntOperator& wrap = addParameter<IntOperator>(); // 1: wrap around, else clamp
 
-protected:
+  protected:
     void compute() override;
 };
 

@@ -14,7 +14,7 @@
 namespace lantern {
 
 class ExternalBitmap : public BitmapOperator {
-public:
+  public:
     ExternalBitmap();
     static constexpr int32_t kTypeId = 46;
     int32_t typeId() const override { return kTypeId; }
@@ -23,7 +23,7 @@ public:
     void invalidate() override { Operator::invalidate(); }
     void resize() override {}
 
-protected:
+  protected:
     void compute() override {}
 };
 

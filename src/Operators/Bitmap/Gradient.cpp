@@ -26,7 +26,8 @@ void Gradient::compute() {
     const int32_t ex = toPixels(e[0], w), ey = toPixels(e[1], h);
     const int32_t lx = wrapSub(ex, sx), ly = wrapSub(ey, sy);
     const int32_t lengthSquared = wrapAdd(wrapMul(lx, lx), wrapMul(ly, ly));
-    const float length = static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(lengthSquared))));
+    const float length =
+        static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(lengthSquared))));
     const double ld = length;
 
     // Colour per index, and the same with alpha 0 for the outside of modes 0 and 1.

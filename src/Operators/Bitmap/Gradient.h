@@ -11,7 +11,7 @@
 namespace lantern {
 
 class Gradient : public BitmapOperator {
-public:
+  public:
     Gradient(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 57;
     int32_t typeId() const override { return kTypeId; }
@@ -23,7 +23,7 @@ public:
     ColorOperator& level = addParameter<ColorOperator>();
     ColorOperator& endColor = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

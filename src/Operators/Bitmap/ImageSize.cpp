@@ -35,7 +35,8 @@ void ImageSize::compute() {
                 const uint32_t* src = source->row(Y >> 16);
                 uint32_t* out = bitmap_.row(y);
                 int32_t X = 0;
-                for (int32_t x = 0; x < w; ++x, X += sx) out[x] = src[X >> 16];
+                for (int32_t x = 0; x < w; ++x, X += sx)
+                    out[x] = src[X >> 16];
             }
         });
     } else if (mode == 1) {

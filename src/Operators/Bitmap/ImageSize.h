@@ -9,7 +9,7 @@
 namespace lantern {
 
 class ImageSize : public BitmapOperator {
-public:
+  public:
     ImageSize(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 45;
     int32_t typeId() const override { return kTypeId; }
@@ -18,7 +18,7 @@ public:
 
     IntOperator& filter = addParameter<IntOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

@@ -82,42 +82,51 @@ template <int F, int A, bool Clamp> inline uint32_t blendPixel(uint32_t a, uint3
         return (wrapMul(ba, colorFn<F>(ac, bc, c, ctx)) >> 8) + (((255 - ba) * ac) >> 8);
     };
     auto plain = [&](int c) {
-        return colorFn<F>(static_cast<int32_t>(channelOf(a, c)), static_cast<int32_t>(channelOf(b, c)), c, ctx);
+        return colorFn<F>(static_cast<int32_t>(channelOf(a, c)), static_cast<int32_t>(channelOf(b, c)), c,
+                          ctx);
     };
     if constexpr (A == 0) {
         ctx.w.result = 255 - ((255 - ba) * (255 - aa)) / 256;
         ctx.w.layer = ba;
-        for (int c = 0; c < 3; ++c) out[c] = mixed(c);
+        for (int c = 0; c < 3; ++c)
+            out[c] = mixed(c);
         out[3] = ctx.w.result;
     } else if constexpr (A == 1) {
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<int32_t>(channelOf(a, c));
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<int32_t>(channelOf(a, c));
         out[3] = colorFn<F>(aa, ba, 3, ctx);
     } else if constexpr (A == 2) {
         ctx.w.result = 255 - ((255 - ba) * (255 - aa)) / 256;
         ctx.w.layer = ba;
         ctx.w.result = colorFn<F>(aa, ba, 3, ctx);
-        for (int c = 0; c < 3; ++c) out[c] = plain(c);
+        for (int c = 0; c < 3; ++c)
+            out[c] = plain(c);
         out[3] = ctx.w.result;
     } else if constexpr (A == 3) {
         ctx.w.result = (aa * ba) >> 8;
         ctx.w.layer = ba;
-        for (int c = 0; c < 3; ++c) out[c] = plain(c);
+        for (int c = 0; c < 3; ++c)
+            out[c] = plain(c);
         out[3] = ctx.w.result;
     } else if constexpr (A == 4) {
         ctx.w.result = aa;
         ctx.w.layer = ba;
-        for (int c = 0; c < 3; ++c) out[c] = mixed(c);
+        for (int c = 0; c < 3; ++c)
+            out[c] = mixed(c);
         out[3] = aa;
     } else if constexpr (A == 5) {
         ctx.w.result = ba;
         ctx.w.layer = ba;
-        for (int c = 0; c < 3; ++c) out[c] = plain(c);
+        for (int c = 0; c < 3; ++c)
+            out[c] = plain(c);
         out[3] = ba;
     } else {
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<int32_t>(channelOf(a, c));
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<int32_t>(channelOf(a, c));
         out[3] = aa * static_cast<int32_t>(redOf(b)) / 255;
     }
-    return store<Clamp>(out[0]) | store<Clamp>(out[1]) << 8 | store<Clamp>(out[2]) << 16 | store<Clamp>(out[3]) << 24;
+    return store<Clamp>(out[0]) | store<Clamp>(out[1]) << 8 | store<Clamp>(out[2]) << 16 |
+           store<Clamp>(out[3]) << 24;
 }
 
 // The overlap of a layer with the result: rows [y0, y1) and columns
@@ -167,7 +176,8 @@ void normalOver8(uint32_t* dst, const uint32_t* src) {
     const __m128i full = _mm_set1_epi16(255);
     const __m128i aa = channelPlane(a0, a1, 24), ba = channelPlane(b0, b1, 24);
     const __m128i keepLayer = _mm_sub_epi16(full, ba);
-    const __m128i wr = _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(keepLayer, _mm_sub_epi16(full, aa)), 8));
+    const __m128i wr =
+        _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(keepLayer, _mm_sub_epi16(full, aa)), 8));
     alignas(16) uint16_t wrs[8], bas[8], betas[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(wrs), wr);
     _mm_store_si128(reinterpret_cast<__m128i*>(bas), ba);
@@ -179,11 +189,14 @@ void normalOver8(uint32_t* dst, const uint32_t* src) {
     __m128i outHi = _mm_slli_epi32(_mm_unpackhi_epi16(wr, _mm_setzero_si128()), 24);
     for (int c = 0; c < 3; ++c) {
         const __m128i x = channelPlane(a0, a1, 8 * c), y = channelPlane(b0, b1, 8 * c);
-        const __m128i f = _mm_add_epi16(div255(_mm_mullo_epi16(keepBase, x)), div255(_mm_mullo_epi16(beta, y)));
+        const __m128i f =
+            _mm_add_epi16(div255(_mm_mullo_epi16(keepBase, x)), div255(_mm_mullo_epi16(beta, y)));
         const __m128i o = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(ba, f), 8),
                                         _mm_srli_epi16(_mm_mullo_epi16(keepLayer, x), 8));
-        outLo = _mm_or_si128(outLo, _mm_sll_epi32(_mm_unpacklo_epi16(o, _mm_setzero_si128()), _mm_cvtsi32_si128(8 * c)));
-        outHi = _mm_or_si128(outHi, _mm_sll_epi32(_mm_unpackhi_epi16(o, _mm_setzero_si128()), _mm_cvtsi32_si128(8 * c)));
+        outLo = _mm_or_si128(
+            outLo, _mm_sll_epi32(_mm_unpacklo_epi16(o, _mm_setzero_si128()), _mm_cvtsi32_si128(8 * c)));
+        outHi = _mm_or_si128(
+            outHi, _mm_sll_epi32(_mm_unpackhi_epi16(o, _mm_setzero_si128()), _mm_cvtsi32_si128(8 * c)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), outLo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), outHi);
@@ -191,7 +204,8 @@ void normalOver8(uint32_t* dst, const uint32_t* src) {
 #endif
 
 template <int F, int A, bool Clamp>
-void blendRows(Bitmap& result, const Bitmap& layer, const Region& reg, int32_t first, int32_t end, Context& ctx) {
+void blendRows(Bitmap& result, const Bitmap& layer, const Region& reg, int32_t first, int32_t end,
+               Context& ctx) {
     if constexpr (F == 0 && A == 0) {
         for (int32_t y = first; y < end; ++y) {
             uint32_t* dst = result.row(y);
@@ -201,28 +215,34 @@ void blendRows(Bitmap& result, const Bitmap& layer, const Region& reg, int32_t f
             // The weights the row's last pixel leaves behind, from its base
             // before blending.
             normalOver(dst[reg.x1 - 1], src[reg.x1 - 1], ctx);
-            for (; x + 8 <= reg.x1; x += 8) normalOver8(dst + x, src + x);
+            for (; x + 8 <= reg.x1; x += 8)
+                normalOver8(dst + x, src + x);
 #endif
-            for (; x < reg.x1; ++x) dst[x] = normalOver(dst[x], src[x], ctx);
+            for (; x < reg.x1; ++x)
+                dst[x] = normalOver(dst[x], src[x], ctx);
         }
         return;
     }
     for (int32_t y = first; y < end; ++y) {
         uint32_t* dst = result.row(y);
         const uint32_t* src = layer.row(y - reg.ly);
-        for (int32_t x = reg.x0; x < reg.x1; ++x) dst[x] = blendPixel<F, A, Clamp>(dst[x], src[x - reg.lx], ctx);
+        for (int32_t x = reg.x0; x < reg.x1; ++x)
+            dst[x] = blendPixel<F, A, Clamp>(dst[x], src[x - reg.lx], ctx);
     }
 }
 
 using BlendRowsFn = void (*)(Bitmap&, const Bitmap&, const Region&, int32_t, int32_t, Context&);
 
-template <int F, int A, bool Clamp> constexpr BlendRowsFn entry() { return &blendRows<F, A, Clamp>; }
+template <int F, int A, bool Clamp> constexpr BlendRowsFn entry() {
+    return &blendRows<F, A, Clamp>;
+}
 
 template <int... I> constexpr auto makeTable(std::integer_sequence<int, I...>) {
     // Index = (F x 7 + A) x 2 + clamp.
     return std::array<BlendRowsFn, sizeof...(I)>{entry<I / 14, (I / 2) % 7, (I % 2) == 1>()...};
 }
-constexpr auto kBlendTable = makeTable(std::make_integer_sequence<int, kColorFunctions * kAlphaFunctions * 2>());
+constexpr auto kBlendTable =
+    makeTable(std::make_integer_sequence<int, kColorFunctions * kAlphaFunctions * 2>());
 
 } // namespace
 
@@ -242,9 +262,11 @@ void Merge::compute() {
 
     if (cm >= 0 && cm < kColorFunctions) colorFunction_ = cm;
     if (am >= 0 && am < kAlphaFunctions) alphaFunction_ = am;
-    for (int32_t i = 1; i < inputs.size(); ++i) pullInput(i);
+    for (int32_t i = 1; i < inputs.size(); ++i)
+        pullInput(i);
 
-    const BlendRowsFn blend = kBlendTable[(colorFunction_ * kAlphaFunctions + alphaFunction_) * 2 + (clamped ? 1 : 0)];
+    const BlendRowsFn blend =
+        kBlendTable[(colorFunction_ * kAlphaFunctions + alphaFunction_) * 2 + (clamped ? 1 : 0)];
     const int32_t aw = bitmap_.width(), ah = bitmap_.height();
     for (int32_t i = 1; i < inputs.size(); ++i) {
         BitmapOperator* in = bitmapInput(i);

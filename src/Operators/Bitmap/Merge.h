@@ -14,7 +14,7 @@
 namespace lantern {
 
 class Merge : public BitmapOperator {
-public:
+  public:
     Merge(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 56;
     int32_t typeId() const override { return kTypeId; }
@@ -32,10 +32,10 @@ public:
     };
     const Weights& weights() const { return weights_; }
 
-protected:
+  protected:
     void compute() override;
 
-private:
+  private:
     int32_t colorFunction_ = 0;
     int32_t alphaFunction_ = 0;
     Weights weights_;

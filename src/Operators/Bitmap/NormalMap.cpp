@@ -12,9 +12,13 @@ NormalMap::NormalMap(int32_t width, int32_t height) : BitmapOperator(width, heig
 namespace {
 
 // Neighbour index modulo (size - 1); the pixel itself below 2 pixels.
-inline int32_t around(int32_t v, int32_t size, int32_t self) { return size < 2 ? self : v % (size - 1); }
+inline int32_t around(int32_t v, int32_t size, int32_t self) {
+    return size < 2 ? self : v % (size - 1);
+}
 
-inline uint32_t toByte(float n) { return static_cast<uint32_t>(truncToInt(n * 127.0 + 128.0)) & 0xFFu; }
+inline uint32_t toByte(float n) {
+    return static_cast<uint32_t>(truncToInt(n * 127.0 + 128.0)) & 0xFFu;
+}
 
 } // namespace
 
@@ -37,13 +41,17 @@ void NormalMap::compute() {
             uint32_t* out = bitmap_.row(y);
             for (int32_t x = 0; x < w; ++x) {
                 const int32_t left = around(x + w - 1, w, x), right = around(x + 1, w, x);
-                const float nx = static_cast<float>(static_cast<int32_t>(redOf(row[left])) - static_cast<int32_t>(redOf(row[right])));
-                const float ny = static_cast<float>(static_cast<int32_t>(redOf(rowDown[x])) - static_cast<int32_t>(redOf(rowUp[x])));
+                const float nx = static_cast<float>(static_cast<int32_t>(redOf(row[left])) -
+                                                    static_cast<int32_t>(redOf(row[right])));
+                const float ny = static_cast<float>(static_cast<int32_t>(redOf(rowDown[x])) -
+                                                    static_cast<int32_t>(redOf(rowUp[x])));
                 // Unit length: multiply by 1 / length, the length stored as a float.
-                const float len = static_cast<float>(std::sqrt(static_cast<double>(nx) * nx + static_cast<double>(ny) * ny +
-                                                               static_cast<double>(k) * k));
+                const float len =
+                    static_cast<float>(std::sqrt(static_cast<double>(nx) * nx + static_cast<double>(ny) * ny +
+                                                 static_cast<double>(k) * k));
                 const double inv = 1.0 / len;
-                float ux = static_cast<float>(nx * inv), uy = static_cast<float>(ny * inv), uz = static_cast<float>(k * inv);
+                float ux = static_cast<float>(nx * inv), uy = static_cast<float>(ny * inv),
+                      uz = static_cast<float>(k * inv);
                 if (flip) {
                     ux = -ux;
                     uy = -uy;

@@ -11,14 +11,14 @@
 namespace lantern {
 
 class NormalMap : public BitmapOperator {
-public:
+  public:
     NormalMap(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 53;
     int32_t typeId() const override { return kTypeId; }
 
     FloatOperator& strength = addParameter<FloatOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

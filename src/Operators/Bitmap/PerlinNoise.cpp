@@ -33,7 +33,7 @@ inline Cell cellOf(float v) {
 // cell of every column for every octave and shifted copy (x, and x - 1 when
 // tiling).
 struct ColumnCells {
-    std::vector<Cell> cells; // [octave][variant][column]
+    std::vector<Cell> cells;     // [octave][variant][column]
     std::vector<int32_t> lo, hi; // smallest and largest i per [octave][variant]
 };
 
@@ -126,10 +126,10 @@ void sampleRows(const Setup& s, const std::vector<float>& xs, const std::vector<
                 value = static_cast<float>(sums[x] + 0.5);
             } else {
                 const double fx = xs[x], fy = ys[y];
-                const double f00 = static_cast<float>(sums[x] + 0.5);           // F(x, y)
-                const double f10 = static_cast<float>(sums[w + x] + 0.5);       // F(x - 1, y)
-                const double f01 = static_cast<float>(sums[2 * w + x] + 0.5);   // F(x, y - 1)
-                const double f11 = static_cast<float>(sums[3 * w + x] + 0.5);   // F(x - 1, y - 1)
+                const double f00 = static_cast<float>(sums[x] + 0.5);         // F(x, y)
+                const double f10 = static_cast<float>(sums[w + x] + 0.5);     // F(x - 1, y)
+                const double f01 = static_cast<float>(sums[2 * w + x] + 0.5); // F(x, y - 1)
+                const double f11 = static_cast<float>(sums[3 * w + x] + 0.5); // F(x - 1, y - 1)
                 value = static_cast<float>((1.0 - fx) * (1.0 - fy) * f00 + fx * (1.0 - fy) * f10 +
                                            (1.0 - fx) * fy * f01 + fx * fy * f11);
             }
@@ -177,9 +177,11 @@ void PerlinNoise::compute() {
     // Sample positions: steps of 1 / W (and 1 / H) added in double, stored as float.
     std::vector<float> xs(w), ys(h);
     float v = 0.0f;
-    for (int32_t x = 0; x < w; ++x, v = static_cast<float>(v + 1.0 / w)) xs[x] = v;
+    for (int32_t x = 0; x < w; ++x, v = static_cast<float>(v + 1.0 / w))
+        xs[x] = v;
     v = 0.0f;
-    for (int32_t y = 0; y < h; ++y, v = static_cast<float>(v + 1.0 / h)) ys[y] = v;
+    for (int32_t y = 0; y < h; ++y, v = static_cast<float>(v + 1.0 / h))
+        ys[y] = v;
 
     s.variantsX = s.variantsY = tiled ? 2 : 1;
     s.columns.cells.resize(static_cast<size_t>(s.octaves) * s.variantsX * w);
@@ -203,10 +205,11 @@ void PerlinNoise::compute() {
     // Samples by row bands; min and max are order-free, so the bands fold.
     float mins[2] = {1.0f, 1.0f}, maxs[2] = {0.0f, 0.0f};
     float* samples = samples_.data();
-    forEachRowBand(h, int64_t(w) * (s.octaves + 1) * s.variantsX * s.variantsY, [&](int32_t first, int32_t end) {
-        const int slot = first == 0 ? 0 : 1;
-        sampleRows(s, xs, ys, tiled, samples, first, end, mins[slot], maxs[slot]);
-    });
+    forEachRowBand(h, int64_t(w) * (s.octaves + 1) * s.variantsX * s.variantsY,
+                   [&](int32_t first, int32_t end) {
+                       const int slot = first == 0 ? 0 : 1;
+                       sampleRows(s, xs, ys, tiled, samples, first, end, mins[slot], maxs[slot]);
+                   });
     const float mn = std::min(mins[0], mins[1]), mx = std::max(maxs[0], maxs[1]);
 
     const double range = static_cast<double>(mx) - mn;
@@ -215,7 +218,8 @@ void PerlinNoise::compute() {
             const float* in = samples + static_cast<size_t>(y) * w;
             uint32_t* out = bitmap_.row(y);
             for (int32_t x = 0; x < w; ++x) {
-                const float t = range == 0.0 ? 0.0f : static_cast<float>((in[x] - static_cast<double>(mn)) / range);
+                const float t =
+                    range == 0.0 ? 0.0f : static_cast<float>((in[x] - static_cast<double>(mn)) / range);
                 uint32_t ch[4];
                 for (int c = 0; c < 4; ++c)
                     ch[c] = static_cast<uint32_t>(truncToInt(t * static_cast<double>(highColor[c]) +

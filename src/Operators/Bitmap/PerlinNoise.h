@@ -19,7 +19,7 @@ namespace lantern {
 inline constexpr int32_t kMaxNoiseOctaves = 256;
 
 class PerlinNoise : public BitmapOperator {
-public:
+  public:
     PerlinNoise(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 90;
     int32_t typeId() const override { return kTypeId; }
@@ -32,10 +32,10 @@ public:
     ColorOperator& low = addParameter<ColorOperator>();
     ColorOperator& high = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 
-private:
+  private:
     std::vector<float> samples_; // one per pixel, reallocated when the pixel count changes
 };
 

@@ -19,7 +19,9 @@ namespace {
 GradientNoiseTables tables{}; // all 0 before the first build
 bool tablesFinite = true;     // no NaN or infinity among the gradients
 
-inline float gradientComponent(int32_t r) { return static_cast<float>(((r % 512) - 256) / 256.0); }
+inline float gradientComponent(int32_t r) {
+    return static_cast<float>(((r % 512) - 256) / 256.0);
+}
 
 // One axis of the noise: lattice cell and offsets. t is stored as a float.
 struct Axis {
@@ -39,7 +41,9 @@ inline Axis axisOf(float v) {
     return a;
 }
 
-inline float lerp(float t, float a, float b) { return static_cast<float>(a + t * (static_cast<double>(b) - a)); }
+inline float lerp(float t, float a, float b) {
+    return static_cast<float>(a + t * (static_cast<double>(b) - a));
+}
 
 inline float at3(const float* g, float rx, float ry, float rz) {
     return static_cast<float>(static_cast<double>(rx) * g[0] + static_cast<double>(ry) * g[1] +
@@ -79,7 +83,9 @@ inline float noiseAt(const Axis& ax, const Axis& ay, const Axis& az, bool finite
 
 } // namespace
 
-const GradientNoiseTables& gradientNoiseTables() { return tables; }
+const GradientNoiseTables& gradientNoiseTables() {
+    return tables;
+}
 
 void resetGradientNoiseTables() {
     tables = GradientNoiseTables{};
@@ -92,8 +98,8 @@ void buildGradientNoiseTables() {
             // Drawn first, stored last: the vector is (v(r3), v(r2), v(r1)).
             const int32_t r1 = nextRandom(), r2 = nextRandom(), r3 = nextRandom();
             const float x = gradientComponent(r3), y = gradientComponent(r2), z = gradientComponent(r1);
-            const float lengthSquared = static_cast<float>(static_cast<double>(x) * x + static_cast<double>(y) * y +
-                                                           static_cast<double>(z) * z);
+            const float lengthSquared = static_cast<float>(
+                static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
             if (lengthSquared > 1.0f) continue;
             const double scale = 1.0 / std::sqrt(static_cast<double>(lengthSquared));
             tables.gradient[slot][0] = static_cast<float>(x * scale);
@@ -103,7 +109,8 @@ void buildGradientNoiseTables() {
         }
     }
     int32_t* perm = tables.permutation;
-    for (int i = 0; i < 256; ++i) perm[i] = i;
+    for (int i = 0; i < 256; ++i)
+        perm[i] = i;
     // Entry 256 keeps what the previous build copied there.
     for (int i = 256; i >= 2; i -= 2) {
         const int32_t j = nextRandom() % 256;
@@ -115,10 +122,13 @@ void buildGradientNoiseTables() {
     }
     tablesFinite = true;
     for (int i = 0; i < 514; ++i)
-        for (int k = 0; k < 3; ++k) tablesFinite = tablesFinite && std::isfinite(tables.gradient[i][k]);
+        for (int k = 0; k < 3; ++k)
+            tablesFinite = tablesFinite && std::isfinite(tables.gradient[i][k]);
 }
 
-float gradientNoise(float x, float y, float z) { return noiseAt(axisOf(x), axisOf(y), axisOf(z), tablesFinite); }
+float gradientNoise(float x, float y, float z) {
+    return noiseAt(axisOf(x), axisOf(y), axisOf(z), tablesFinite);
+}
 
 void PerlinNoise2::compute() {
     const int32_t first = firstOctave.getValue(), last = lastOctave.getValue();
@@ -133,10 +143,13 @@ void PerlinNoise2::compute() {
 
     // Frequency of the first octave (shift on 32 bits: octave 0 gives 0, a
     // flat image) and amplitudes that sum to 1.
-    const float f0 = static_cast<float>(static_cast<int32_t>(2u << (wrapSub(first, 1) & 31)) / static_cast<double>(w));
+    const float f0 =
+        static_cast<float>(static_cast<int32_t>(2u << (wrapSub(first, 1) & 31)) / static_cast<double>(w));
     const int32_t m = static_cast<int32_t>(2u << (wrapSub(last, first) & 31));
     const float a0 = static_cast<float>(0.5 * m / static_cast<double>(wrapSub(m, 1)));
-    const int32_t count = first > last ? 0 : static_cast<int32_t>(std::min<int64_t>(int64_t(last) - first + 1, kMaxNoiseOctaves));
+    const int32_t count =
+        first > last ? 0
+                     : static_cast<int32_t>(std::min<int64_t>(int64_t(last) - first + 1, kMaxNoiseOctaves));
     std::vector<float> freq(count), amp(count);
     float f = f0, a = a0;
     for (int32_t k = 0; k < count; ++k) {
@@ -151,7 +164,9 @@ void PerlinNoise2::compute() {
     // The x axis of every column and octave does not change between rows.
     std::vector<Axis> columns(static_cast<size_t>(count) * w);
     for (int32_t k = 0; k < count; ++k)
-        for (int32_t x = 0; x < w; ++x) columns[static_cast<size_t>(k) * w + x] = axisOf(static_cast<float>(x * static_cast<double>(freq[k])));
+        for (int32_t x = 0; x < w; ++x)
+            columns[static_cast<size_t>(k) * w + x] =
+                axisOf(static_cast<float>(x * static_cast<double>(freq[k])));
 
     forEachRowBand(h, int64_t(w) * (count + 1), [&](int32_t firstRow, int32_t endRow) {
         std::vector<float> sums(w);

@@ -16,7 +16,7 @@
 namespace lantern {
 
 class PerlinNoise2 : public BitmapOperator {
-public:
+  public:
     PerlinNoise2(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 59;
     int32_t typeId() const override { return kTypeId; }
@@ -27,7 +27,7 @@ public:
     ColorOperator& low = addParameter<ColorOperator>();
     ColorOperator& high = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

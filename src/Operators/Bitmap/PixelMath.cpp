@@ -44,7 +44,8 @@ BlendOverTable::BlendOverTable(uint32_t p, int32_t divisor) {
     for (int32_t qa = 0; qa < 256; ++qa) {
         OverWeights w = overWeights(static_cast<int32_t>(alphaOf(p)), qa, divisor);
         Entry& e = entries_[qa];
-        for (int c = 0; c < 3; ++c) e.term[c] = channelOf(p, c) * 255u * w.k / 65025u;
+        for (int c = 0; c < 3; ++c)
+            e.term[c] = channelOf(p, c) * 255u * w.k / 65025u;
         e.keep = 255u - w.k;
         e.alpha = static_cast<uint32_t>(w.alpha) & 0xFFu;
     }

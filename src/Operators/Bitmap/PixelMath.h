@@ -21,12 +21,24 @@ inline constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 inline uint32_t packPixel(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return (r & 0xFFu) | (g & 0xFFu) << 8 | (b & 0xFFu) << 16 | (a & 0xFFu) << 24;
 }
-inline uint32_t channelOf(uint32_t pixel, int c) { return (pixel >> (8 * c)) & 0xFFu; }
-inline uint32_t redOf(uint32_t p) { return p & 0xFFu; }
-inline uint32_t greenOf(uint32_t p) { return (p >> 8) & 0xFFu; }
-inline uint32_t blueOf(uint32_t p) { return (p >> 16) & 0xFFu; }
-inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
-inline uint32_t packColor(const std::array<uint8_t, 4>& c) { return packPixel(c[0], c[1], c[2], c[3]); }
+inline uint32_t channelOf(uint32_t pixel, int c) {
+    return (pixel >> (8 * c)) & 0xFFu;
+}
+inline uint32_t redOf(uint32_t p) {
+    return p & 0xFFu;
+}
+inline uint32_t greenOf(uint32_t p) {
+    return (p >> 8) & 0xFFu;
+}
+inline uint32_t blueOf(uint32_t p) {
+    return (p >> 16) & 0xFFu;
+}
+inline uint32_t alphaOf(uint32_t p) {
+    return p >> 24;
+}
+inline uint32_t packColor(const std::array<uint8_t, 4>& c) {
+    return packPixel(c[0], c[1], c[2], c[3]);
+}
 
 // --- numbers ---
 
@@ -55,7 +67,9 @@ inline int32_t safeDiv(int32_t a, int32_t b) {
 
 // A position in 1/256 of a bitmap side, in pixels: p x size / 256 in 32-bit
 // integers, the division truncating toward zero.
-inline int32_t toPixels(int32_t p, int32_t size) { return wrapMul(p, size) / 256; }
+inline int32_t toPixels(int32_t p, int32_t size) {
+    return wrapMul(p, size) / 256;
+}
 
 // x / d for 0 <= x <= 65025 and 1 <= d <= 255, exactly, by a multiply and
 // a shift: with m = floor(2^32 / d) + 1 the error term x (m d - 2^32) / 2^32
@@ -63,7 +77,8 @@ inline int32_t toPixels(int32_t p, int32_t size) { return wrapMul(p, size) / 256
 struct SmallReciprocals {
     uint64_t m[256];
     constexpr SmallReciprocals() : m{} {
-        for (uint64_t d = 1; d < 256; ++d) m[d] = (uint64_t(1) << 32) / d + 1;
+        for (uint64_t d = 1; d < 256; ++d)
+            m[d] = (uint64_t(1) << 32) / d + 1;
     }
 };
 inline constexpr SmallReciprocals kSmallReciprocals{};
@@ -72,7 +87,9 @@ inline uint32_t divideSmall(uint32_t x, uint32_t d) {
 }
 
 // Byte clamp of an int: below 0 gives 0, above 255 gives 255.
-inline uint32_t clampToByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v); }
+inline uint32_t clampToByte(int32_t v) {
+    return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v);
+}
 
 // --- levelTable ---
 
@@ -97,7 +114,7 @@ uint32_t blendOver(uint32_t p, uint32_t q, int32_t divisor);
 // depends only on P and the background alpha is tabled once, so a pixel
 // costs three multiply-shift divisions by 255. Gives exactly blendOver.
 class BlendOverTable {
-public:
+  public:
     BlendOverTable(uint32_t p, int32_t divisor);
     uint32_t apply(uint32_t q) const {
         const Entry& e = entries_[alphaOf(q)];
@@ -108,7 +125,7 @@ public:
         return packPixel(r, g, b, e.alpha);
     }
 
-private:
+  private:
     struct Entry {
         uint32_t term[3]; // P x 255 x k / 65025 per colour channel
         uint32_t keep;    // 255 - k

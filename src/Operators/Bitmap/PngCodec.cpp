@@ -52,7 +52,8 @@ void onReadWarning(png_structp png, png_const_charp message) {
 // Sizes the bitmap (or the scratch row) once the header is known. Runs
 // between libpng calls, never inside one; false when memory runs out.
 bool prepareRows(DecodeState& st) noexcept {
-    st.accepted = st.bitDepth == 8 && (st.colorType == PNG_COLOR_TYPE_RGB || st.colorType == PNG_COLOR_TYPE_RGBA);
+    st.accepted =
+        st.bitDepth == 8 && (st.colorType == PNG_COLOR_TYPE_RGB || st.colorType == PNG_COLOR_TYPE_RGBA);
     try {
         if (st.accepted)
             st.bitmap->resize(static_cast<int32_t>(st.width), static_cast<int32_t>(st.height));
@@ -92,15 +93,16 @@ bool runDecode(DecodeState* st) {
     png_set_read_fn(st->png, st, readData);
     png_set_user_limits(st->png, kMaxBitmapSide, kMaxBitmapSide);
     png_read_info(st->png, st->info);
-    png_get_IHDR(st->png, st->info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace, nullptr,
-                 nullptr);
+    png_get_IHDR(st->png, st->info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace,
+                 nullptr, nullptr);
     // The same steps as png_read_png without transforms, with the rows
     // decoded straight into the bitmap.
     st->passes = png_set_interlace_handling(st->png);
     png_read_update_info(st->png, st->info);
     if (!prepareRows(*st)) png_error(st->png, "out of memory for the image");
     for (int pass = 0; pass < st->passes; ++pass)
-        for (png_uint_32 y = 0; y < st->height; ++y) png_read_row(st->png, rowPointer(*st, y), nullptr);
+        for (png_uint_32 y = 0; y < st->height; ++y)
+            png_read_row(st->png, rowPointer(*st, y), nullptr);
     png_read_end(st->png, nullptr);
     return true;
 }
@@ -163,7 +165,9 @@ void writeData(png_structp png, png_bytep data, png_size_t length) {
 
 void flushData(png_structp) {}
 
-void onWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void onWriteError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 bool runEncode(EncodeState* st) {
     if (setjmp(png_jmpbuf(st->png))) return false;

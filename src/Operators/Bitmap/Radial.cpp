@@ -12,7 +12,9 @@ Radial::Radial(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 namespace {
 
 // A mirrored index: counts up 0..255, then down 255..0, and so on.
-inline int32_t mirrored(int32_t n) { return (n & 256) ? 255 - (n & 255) : n & 255; }
+inline int32_t mirrored(int32_t n) {
+    return (n & 256) ? 255 - (n & 255) : n & 255;
+}
 
 } // namespace
 
@@ -47,7 +49,8 @@ void Radial::compute() {
     palette[kOuterOwn] = packColor(out);
     // Without a background every colour goes over (0, 0, 0, 0): table that too.
     uint32_t overNothing[259];
-    for (int i = 0; i < 259; ++i) overNothing[i] = blendOver(palette[i], 0u, 255);
+    for (int i = 0; i < 259; ++i)
+        overNothing[i] = blendOver(palette[i], 0u, 255);
     const double rd = r;
 
     forEachRowBand(h, w, [&](int32_t first, int32_t end) {
@@ -74,7 +77,9 @@ void Radial::compute() {
                         p = truncToInt(e * 255.0 / rd) & 255;
                     }
                     break;
-                case 2: p = inside ? truncToInt(d * 255.0 / rd) & 255 : kOuterOwn; break;
+                case 2:
+                    p = inside ? truncToInt(d * 255.0 / rd) & 255 : kOuterOwn;
+                    break;
                 case 3:
                     p = inside ? truncToInt(d * 255.0 / rd) & 255 : mirrored(truncToInt(d * 255.0 / rd));
                     break;

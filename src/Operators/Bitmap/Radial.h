@@ -10,7 +10,7 @@
 namespace lantern {
 
 class Radial : public BitmapOperator {
-public:
+  public:
     Radial(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 48;
     int32_t typeId() const override { return kTypeId; }
@@ -22,7 +22,7 @@ public:
     ColorOperator& level = addParameter<ColorOperator>();
     ColorOperator& outer = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

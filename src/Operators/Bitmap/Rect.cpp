@@ -49,9 +49,12 @@ void Rect::compute() {
             uint32_t* out = bitmap_.row(y);
             const bool rowInside = y0 <= y && y < y1;
             const int32_t a = rowInside ? cx0 : w, b = rowInside ? cx1 : w;
-            for (int32_t x = 0; x < a; ++x) out[x] = overOutside.apply(bg[x]);
-            for (int32_t x = a; x < b; ++x) out[x] = overInside.apply(bg[x]);
-            for (int32_t x = b; x < w; ++x) out[x] = overOutside.apply(bg[x]);
+            for (int32_t x = 0; x < a; ++x)
+                out[x] = overOutside.apply(bg[x]);
+            for (int32_t x = a; x < b; ++x)
+                out[x] = overInside.apply(bg[x]);
+            for (int32_t x = b; x < w; ++x)
+                out[x] = overOutside.apply(bg[x]);
         }
     });
 }

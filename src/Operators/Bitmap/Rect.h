@@ -8,7 +8,7 @@
 namespace lantern {
 
 class Rect : public BitmapOperator {
-public:
+  public:
     Rect(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 41;
     int32_t typeId() const override { return kTypeId; }
@@ -17,7 +17,7 @@ public:
     Vector2IntOperator& size = addParameter<Vector2IntOperator>();     // 1/256 of the size
     ColorOperator& color = addParameter<ColorOperator>();
 
-protected:
+  protected:
     void compute() override;
 };
 

@@ -28,7 +28,8 @@ std::u32string textRange(std::string_view text, int32_t first, int32_t end) {
     const int32_t count = std::max(end - first, 0);
     std::u32string out;
     out.reserve(count);
-    for (int32_t i = 0; i < count; ++i) out.push_back(fromWindows1252(static_cast<uint8_t>(text[first + i])));
+    for (int32_t i = 0; i < count; ++i)
+        out.push_back(fromWindows1252(static_cast<uint8_t>(text[first + i])));
     return out;
 }
 
@@ -37,7 +38,7 @@ uint32_t blendCoverage(uint32_t pixel, uint32_t color, uint32_t coverage) {
     const uint32_t sa = (alphaOf(color) * coverage + 127) / 255;
     if (sa == 0) return pixel;
     const uint32_t da = alphaOf(pixel);
-    const uint32_t keep = da * (255 - sa); // destination weight x 255
+    const uint32_t keep = da * (255 - sa);    // destination weight x 255
     const uint32_t outA255 = sa * 255 + keep; // result alpha x 255
     if (outA255 == 0) return 0;
     uint32_t ch[3];

@@ -12,7 +12,7 @@
 namespace lantern {
 
 class RenderText2 : public BitmapOperator {
-public:
+  public:
     RenderText2(int32_t width, int32_t height);
     static constexpr int32_t kTypeId = 17;
     int32_t typeId() const override { return kTypeId; }
@@ -29,10 +29,10 @@ public:
     // Replaces the default rasteriser (null: back to the default).
     void setRasteriser(TextRasteriser* rasteriser) { rasteriser_ = rasteriser; }
 
-protected:
+  protected:
     void compute() override;
 
-private:
+  private:
     TextRasteriser* rasteriser_ = nullptr;
     std::vector<uint8_t> mask_;
 };

@@ -67,7 +67,8 @@ void Transform2D::compute() {
                         U &= maskU;
                         V &= maskV;
                         const int32_t ix = U >> 16, iy = V >> 16;
-                        uint32_t fx = static_cast<uint32_t>(U & 0xFFFF), fy = static_cast<uint32_t>(V & 0xFFFF);
+                        uint32_t fx = static_cast<uint32_t>(U & 0xFFFF),
+                                 fy = static_cast<uint32_t>(V & 0xFFFF);
                         if (ix == inW - 1) fx = 0;
                         if (iy == inH - 1) fy = 0;
                         const int32_t ix1 = (ix + 1) & (inW - 1), iy1 = (iy + 1) & (inH - 1);

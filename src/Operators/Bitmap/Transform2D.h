@@ -14,7 +14,7 @@
 namespace lantern {
 
 class Transform2D : public BitmapOperator {
-public:
+  public:
     explicit Transform2D(Vector2Int size);
     static constexpr int32_t kTypeId = 54;
     int32_t typeId() const override { return kTypeId; }
@@ -24,7 +24,7 @@ public:
     Vector2IntOperator& zoom = addParameter<Vector2IntOperator>();        // 256 = 1.0
     Vector2IntOperator& center = addParameter<Vector2IntOperator>();      // 1/256 of the size
 
-protected:
+  protected:
     void compute() override;
 };
 
@@ -34,18 +34,23 @@ protected:
 //   out = (top (65536 - fy) + bottom fy) >> 16.
 // Two channels share a 64-bit word, 32 bits apart: every product is below
 // 2^24, so the lanes never carry into each other.
-inline uint64_t spreadEven(uint32_t p) { return (p & 0xFFu) | (uint64_t(p >> 16 & 0xFFu) << 32); }
-inline uint64_t spreadOdd(uint32_t p) { return (p >> 8 & 0xFFu) | (uint64_t(p >> 24) << 32); }
+inline uint64_t spreadEven(uint32_t p) {
+    return (p & 0xFFu) | (uint64_t(p >> 16 & 0xFFu) << 32);
+}
+inline uint64_t spreadOdd(uint32_t p) {
+    return (p >> 8 & 0xFFu) | (uint64_t(p >> 24) << 32);
+}
 inline uint64_t lerpLanes(uint64_t a, uint64_t b, uint64_t f) {
     return ((a * (65536 - f) + b * f) >> 16) & 0x000000FF000000FFull;
 }
-inline uint32_t bilinearPaired(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+inline uint32_t bilinearPaired(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
+                               uint32_t fy) {
     const uint64_t even = lerpLanes(lerpLanes(spreadEven(p00), spreadEven(p10), fx),
                                     lerpLanes(spreadEven(p01), spreadEven(p11), fx), fy);
     const uint64_t odd = lerpLanes(lerpLanes(spreadOdd(p00), spreadOdd(p10), fx),
                                    lerpLanes(spreadOdd(p01), spreadOdd(p11), fx), fy);
-    return static_cast<uint32_t>(even) | static_cast<uint32_t>(even >> 32) << 16 | static_cast<uint32_t>(odd) << 8 |
-           static_cast<uint32_t>(odd >> 32) << 24;
+    return static_cast<uint32_t>(even) | static_cast<uint32_t>(even >> 32) << 16 |
+           static_cast<uint32_t>(odd) << 8 | static_cast<uint32_t>(odd >> 32) << 24;
 }
 
 #if defined(__SSE2__)
@@ -54,7 +59,8 @@ inline uint32_t bilinearPaired(uint32_t p00, uint32_t p10, uint32_t p01, uint32_
 // every float step is exact.
 inline __m128 channelsToFloat(uint32_t p) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    const __m128i v =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
     return _mm_cvtepi32_ps(v);
 }
 inline __m128 floorExact(__m128 v) {

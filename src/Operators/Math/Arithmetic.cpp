@@ -6,7 +6,9 @@ namespace lantern {
 
 namespace {
 
-float nonZeroDivisor(float d) { return d == 0.0f ? 1.0f : d; }
+float nonZeroDivisor(float d) {
+    return d == 0.0f ? 1.0f : d;
+}
 
 } // namespace
 
@@ -33,7 +35,8 @@ void Multiply::update() {
     if (!dirty) return;
     if (inputs.size() >= 2 && hasFloatInputs(inputs.size())) {
         value = 1.0f;
-        for (int32_t i = 0; i < inputs.size(); ++i) value *= in(i);
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            value *= in(i);
     }
     clearDirty();
 }

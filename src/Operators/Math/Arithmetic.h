@@ -9,7 +9,7 @@ namespace lantern {
 
 // Sum of every float input; 0 without inputs.
 class Add : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 99;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -17,7 +17,7 @@ public:
 
 // in0 - in1 with exactly two inputs, else 0.
 class Sub : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 72;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -26,7 +26,7 @@ public:
 // Product of two or more inputs. With fewer it keeps its last value rather
 // than copying a lone input.
 class Multiply : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 12;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -34,7 +34,7 @@ public:
 
 // in0 / in1 with exactly two inputs, else 0.
 class Div : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 110;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -42,7 +42,7 @@ public:
 
 // Remainder of in0 / in1 with the sign of in0, with exactly two inputs, else 0.
 class Mod : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 111;
     int32_t typeId() const override { return kTypeId; }
     void update() override;

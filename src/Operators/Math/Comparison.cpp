@@ -10,7 +10,9 @@ namespace {
 
 // b clearly above a: the sum is formed in double from the float operands,
 // so a tolerance smaller than a's float spacing still counts.
-bool clearlyBelow(float a, float b) { return static_cast<double>(b) > static_cast<double>(a) + static_cast<double>(epsilon); }
+bool clearlyBelow(float a, float b) {
+    return static_cast<double>(b) > static_cast<double>(a) + static_cast<double>(epsilon);
+}
 
 // The distance is rounded to float before it meets the tolerance.
 bool withinTolerance(float a, float b) {
@@ -23,12 +25,23 @@ bool withinTolerance(float a, float b) {
 float compareWithTolerance(int32_t mode, float a, float b) {
     bool result = false;
     switch (mode) {
-    case 0: result = clearlyBelow(a, b); break;
-    case 1: result = clearlyBelow(a, b) || withinTolerance(a, b); break;
-    case 2: result = withinTolerance(a, b); break;
-    case 3: result = !clearlyBelow(a, b); break;
-    case 4: result = !clearlyBelow(a, b) && !withinTolerance(a, b); break;
-    default: break;
+    case 0:
+        result = clearlyBelow(a, b);
+        break;
+    case 1:
+        result = clearlyBelow(a, b) || withinTolerance(a, b);
+        break;
+    case 2:
+        result = withinTolerance(a, b);
+        break;
+    case 3:
+        result = !clearlyBelow(a, b);
+        break;
+    case 4:
+        result = !clearlyBelow(a, b) && !withinTolerance(a, b);
+        break;
+    default:
+        break;
     }
     return result ? 1.0f : 0.0f;
 }

@@ -1,10 +1,10 @@
 // The classes of the math family, registered by their type ids.
-#include "core/OperatorFactories.h"
 #include "Operators/Math/Arithmetic.h"
 #include "Operators/Math/Comparison.h"
 #include "Operators/Math/NoiseOperators.h"
 #include "Operators/Math/Pid.h"
 #include "Operators/Math/Sum.h"
+#include "core/OperatorFactories.h"
 
 namespace lantern {
 

@@ -16,11 +16,11 @@
 namespace lantern {
 
 class MathOperator : public FloatOperator {
-public:
+  public:
     void readParameters(ByteReader& reader) override { Operator::readParameters(reader); }
     void link(const ItemTable& items) override { Operator::link(items); }
 
-protected:
+  protected:
     // True when there are exactly `count` inputs and all are float operators.
     bool hasFloatInputs(int32_t count) const {
         if (inputs.size() != count) return false;

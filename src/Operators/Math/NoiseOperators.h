@@ -2,15 +2,15 @@
 // Noise driven by an input value (usually time): a step noise that holds
 // one random level per whole unit, and a fractal 1D value noise.
 
-#include "core/CompositeOperators.h"
 #include "Operators/Math/MathOperator.h"
+#include "core/CompositeOperators.h"
 
 namespace lantern {
 
 // A random level in [low, high] for each whole-number step of the input
 // (truncated toward zero, so -0.5 and 0.5 share a level).
 class Noise : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 11;
     Vector2FloatOperator& outputRange = addParameter<Vector2FloatOperator>(std::array<float, 2>{0.0f, 1.0f});
     IntOperator& seed = addParameter<IntOperator>(0);
@@ -23,7 +23,7 @@ public:
 // frequency of the one before and `persistence / 255` times its amplitude,
 // normalised so the result spans [low, high].
 class PerlinNoise1D : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 23;
     IntOperator& persistence = addParameter<IntOperator>(128);
     IntOperator& octaves = addParameter<IntOperator>(4);
@@ -35,7 +35,7 @@ public:
     int32_t typeId() const override { return kTypeId; }
     void update() override;
 
-private:
+  private:
     void readSettings();
     // The octave sum at x, in [-1, 1].
     double fractalNoise(double x) const;

@@ -8,7 +8,7 @@
 namespace lantern {
 
 class Pid : public MathOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 79;
     FloatOperator& proportional = addParameter<FloatOperator>(1.0f);
     FloatOperator& integral = addParameter<FloatOperator>(0.0f);
@@ -19,10 +19,10 @@ public:
     // the remembered time all return to 0.
     void update() override;
 
-private:
-    float previousError_ = 0;       // e1
-    float errorBeforeThat_ = 0;     // e2
-    float previousTime_ = 0;        // the time base at the last step
+  private:
+    float previousError_ = 0;   // e1
+    float errorBeforeThat_ = 0; // e2
+    float previousTime_ = 0;    // the time base at the last step
 };
 
 } // namespace lantern

@@ -16,7 +16,8 @@ void Sum::update() {
     auto range = indexRange.getComponents();
     int32_t last = std::min(array.count(), range[1]);
     value = 0.0f;
-    for (int32_t i = std::max(range[0], 0); i < last; ++i) value += array[i];
+    for (int32_t i = std::max(range[0], 0); i < last; ++i)
+        value += array[i];
 }
 
 } // namespace lantern

@@ -4,8 +4,8 @@
 #include <GL/glext.h>
 
 #include "Operators/Render/RenderTarget.h"
-#include "glsl/GlEntryPoints.h"
 #include "core/DemoContext.h"
+#include "glsl/GlEntryPoints.h"
 
 namespace lantern {
 
@@ -23,7 +23,9 @@ void ActiveTarget::rebind() {
     glViewport(0, 0, demoContext().width(), demoContext().height());
 }
 
-Vector2Int ActiveTarget::currentSize() const { return current_ ? current_->destinationSize() : Vector2Int{}; }
+Vector2Int ActiveTarget::currentSize() const {
+    return current_ ? current_->destinationSize() : Vector2Int{};
+}
 
 ActiveTarget& activeTarget() {
     static ActiveTarget active;

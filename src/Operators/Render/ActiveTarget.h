@@ -10,7 +10,7 @@ namespace lantern {
 class RenderTarget;
 
 class ActiveTarget {
-public:
+  public:
     // Finishes the current target first (even when it is t itself), so
     // that everything reading it sees the new image; then t is current.
     void setCurrent(RenderTarget* t);
@@ -27,7 +27,7 @@ public:
         if (current_ == t) current_ = nullptr;
     }
 
-private:
+  private:
     RenderTarget* current_ = nullptr;
 };
 

@@ -13,7 +13,9 @@
 
 namespace lantern {
 
-BitmapToRender::~BitmapToRender() { deleteTexture(); }
+BitmapToRender::~BitmapToRender() {
+    deleteTexture();
+}
 
 void BitmapToRender::deleteTexture() {
     if (texture_) glDeleteTextures(1, &texture_);

@@ -10,7 +10,7 @@
 namespace lantern {
 
 class BitmapToRender : public RenderOperator {
-public:
+  public:
     ~BitmapToRender() override;
 
     static constexpr int32_t kTypeId = 16;
@@ -28,7 +28,7 @@ public:
     IntOperator& mipmapFilter = addParameter<IntOperator>(0);
     IntOperator& twoDimensional = addParameter<IntOperator>(0);
 
-private:
+  private:
     void deleteTexture();
 
     uint32_t texture_ = 0;

@@ -14,7 +14,9 @@ namespace lantern {
 
 namespace {
 
-GLenum unit(size_t i) { return static_cast<GLenum>(GL_TEXTURE0 + i); }
+GLenum unit(size_t i) {
+    return static_cast<GLenum>(GL_TEXTURE0 + i);
+}
 
 // Texture i on unit i, with the wrap and filter modes the pass asks for.
 void bindTextures(const std::vector<PassTexture>& textures) {
@@ -62,7 +64,8 @@ void EffectOperator::update() {
     if (!isDirty() && !drawsWhenClean()) return;
     clearDirty();
     if (inputs.size() != inputsNeeded()) return;
-    for (int32_t i = 0; i < inputs.size(); ++i) inputs[i]->update();
+    for (int32_t i = 0; i < inputs.size(); ++i)
+        inputs[i]->update();
     renderEffect();
 }
 

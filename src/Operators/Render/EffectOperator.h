@@ -29,7 +29,8 @@ namespace lantern {
 // One texture a pass reads. Wrap and filter modes, when given, are set on
 // the texture itself and stay there after the pass.
 struct PassTexture {
-    PassTexture(GLuint name_ = 0, GLint wrap_ = 0, GLint filter_ = 0) : name(name_), wrap(wrap_), filter(filter_) {}
+    PassTexture(GLuint name_ = 0, GLint wrap_ = 0, GLint filter_ = 0)
+        : name(name_), wrap(wrap_), filter(filter_) {}
 
     GLuint name;  // a colour or a depth texture
     GLint wrap;   // wrap mode for S and T; 0 keeps the texture's own
@@ -60,7 +61,7 @@ struct EffectPass {
 };
 
 class EffectOperator : public RenderOperator {
-public:
+  public:
     ~EffectOperator() override;
 
     // Recomputes while dirty (or on every call, see drawsWhenClean) when
@@ -70,7 +71,7 @@ public:
     // Draws the effect into the operator's own target.
     virtual void renderEffect() = 0;
 
-protected:
+  protected:
     // How many inputs the effect works with; any other count leaves the
     // last result in place.
     virtual int32_t inputsNeeded() const { return 1; }
@@ -102,7 +103,7 @@ protected:
     // The first program built; 0 until then.
     GLuint program = 0;
 
-private:
+  private:
     GLuint buildProgram(const char* key, const char* text);
 
     // The programs built so far, by the source text they were asked for

@@ -24,7 +24,9 @@ void evaluateMultisampleSupport() {
 }
 
 // Supersampling draws into a buffer `samples` times larger on each side.
-int32_t scaleFor(const FboTarget& t) { return gl::vendorIsAti ? t.samples : 1; }
+int32_t scaleFor(const FboTarget& t) {
+    return gl::vendorIsAti ? t.samples : 1;
+}
 
 void makeColorTexture(GLuint& name, int32_t w, int32_t h, GLint filter) {
     glGenTextures(1, &name);
@@ -44,7 +46,9 @@ FboTarget::FboTarget(RenderOperator* owner_, int32_t w, int32_t h, bool depth, b
     createObjects();
 }
 
-bool FboTarget::multisampled() const { return multisampleSupported == 1 && samples > 0; }
+bool FboTarget::multisampled() const {
+    return multisampleSupported == 1 && samples > 0;
+}
 
 void FboTarget::createObjects() {
     const bool ms = multisampled();
@@ -56,7 +60,8 @@ void FboTarget::createObjects() {
         gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, msFramebuffer);
         gl::glGenRenderbuffersEXT(1, &msColorBuffer);
         gl::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, msColorBuffer);
-        gl::glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, storageSamples, GL_RGBA8, width * s, height * s);
+        gl::glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, storageSamples, GL_RGBA8, width * s,
+                                                height * s);
         gl::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
                                          msColorBuffer);
         if (hasDepth) {
@@ -74,16 +79,18 @@ void FboTarget::createObjects() {
     gl::glGenFramebuffersEXT(1, &framebuffer);
     gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     makeColorTexture(colorTexture, width, height, filter);
-    gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colorTexture, 0);
+    gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colorTexture,
+                                  0);
     if (hasSecondColor) {
         makeColorTexture(colorTexture2, width, height, filter);
-        gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D, colorTexture2, 0);
+        gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D,
+                                      colorTexture2, 0);
     }
     if (hasDepth) {
         glGenTextures(1, &depthTexture);
         glBindTexture(GL_TEXTURE_2D, depthTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                     nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
         glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
@@ -91,7 +98,8 @@ void FboTarget::createObjects() {
         const GLint depthFilter = ms ? filter : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, depthFilter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, depthFilter);
-        gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture, 0);
+        gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                                      depthTexture, 0);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     LANTERN_GL_CHECK();
@@ -144,8 +152,8 @@ void FboTarget::resolve() {
             gl::glBlitFramebufferEXT(0, 0, width * s, height * s, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                                      GL_LINEAR);
             if (hasDepth)
-                gl::glBlitFramebufferEXT(0, 0, width * s, height * s, 0, 0, width, height, GL_DEPTH_BUFFER_BIT,
-                                         GL_NEAREST);
+                gl::glBlitFramebufferEXT(0, 0, width * s, height * s, 0, 0, width, height,
+                                         GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         }
     }
     activeTarget().rebind();

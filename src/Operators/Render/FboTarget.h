@@ -18,7 +18,7 @@ class RenderOperator;
 extern int32_t multisampleSupported;
 
 class FboTarget {
-public:
+  public:
     FboTarget(RenderOperator* owner, int32_t width, int32_t height, bool hasDepth, bool hasSecondColor);
     FboTarget(const FboTarget&) = delete;
     FboTarget& operator=(const FboTarget&) = delete;
@@ -43,9 +43,9 @@ public:
     uint32_t msFramebuffer = 0, msColorBuffer = 0, msDepthBuffer = 0;
     uint32_t framebuffer = 0;
     uint32_t colorTexture2 = 0;
-    int32_t samples = 0;       // 0: no multisampling
-    bool linearFilter = true;  // filter of a multisampled target's textures
-    bool releasable = true;    // stored only
+    int32_t samples = 0;      // 0: no multisampling
+    bool linearFilter = true; // filter of a multisampled target's textures
+    bool releasable = true;   // stored only
     bool hasDepth = false;
     bool hasSecondColor = false;
     int32_t inUse = 1;
@@ -54,10 +54,11 @@ public:
 
 // Every target ever created, in creation order.
 class FboTargetPool {
-public:
+  public:
     // The first target not in use with the same size and attachments, now
     // owned by `owner`; a new one when none matches.
-    FboTarget* acquire(RenderOperator* owner, int32_t width, int32_t height, bool hasDepth, bool hasSecondColor);
+    FboTarget* acquire(RenderOperator* owner, int32_t width, int32_t height, bool hasDepth,
+                       bool hasSecondColor);
     // Hands a target back so that a later acquire of the same shape can
     // reuse it instead of growing the pool.
     void release(FboTarget* target);
@@ -73,7 +74,7 @@ public:
     size_t size() const { return targets_.size(); }
     FboTarget* at(size_t i) const { return targets_[i].get(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<FboTarget>> targets_;
 };
 

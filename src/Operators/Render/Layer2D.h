@@ -31,8 +31,7 @@ struct LayerPlacement {
 bool placeLayer(const LayerPlacement& p, LayerRect& out);
 
 class Layer2D : public RenderOperator {
-public:
-
+  public:
     static constexpr int32_t kTypeId = 15;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -53,7 +52,7 @@ public:
     IntOperator& stretch = addParameter<IntOperator>(0);
     IntOperator& unused1 = addParameter<IntOperator>(0);
 
-private:
+  private:
     // The placed quad with the layer's rotation, blending and tint.
     void drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t texture, uint32_t binding);
 };

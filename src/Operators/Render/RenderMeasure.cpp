@@ -2,7 +2,9 @@
 
 namespace lantern {
 
-RenderOperator* RenderMeasure::single() const { return inputs.size() == 1 ? renderInput(*this, 0) : nullptr; }
+RenderOperator* RenderMeasure::single() const {
+    return inputs.size() == 1 ? renderInput(*this, 0) : nullptr;
+}
 
 void RenderMeasure::update() {
     clearDirty();

@@ -9,8 +9,7 @@
 namespace lantern {
 
 class RenderMeasure : public RenderOperator {
-public:
-
+  public:
     static constexpr int32_t kTypeId = 77;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -25,7 +24,7 @@ public:
     ColorOperator& unused1 = addParameter<ColorOperator>();
     IntOperator& unused2 = addParameter<IntOperator>(0);
 
-private:
+  private:
     // The input when there is exactly one render operator input.
     RenderOperator* single() const;
 };

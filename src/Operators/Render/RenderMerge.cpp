@@ -17,7 +17,8 @@ RenderTarget* RenderMerge::mergeTarget() const {
 void RenderMerge::update() {
     if (!isDirty()) return;
     // The flag stays set: render clears it once the inputs are drawn.
-    for (int32_t i = 0; i < inputs.size(); ++i) inputs[i]->update();
+    for (int32_t i = 0; i < inputs.size(); ++i)
+        inputs[i]->update();
 }
 
 void RenderMerge::render() {

@@ -11,8 +11,7 @@ namespace lantern {
 class RenderTarget;
 
 class RenderMerge : public RenderOperator {
-public:
-
+  public:
     static constexpr int32_t kTypeId = 26;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -22,7 +21,7 @@ public:
 
     IntOperator& depthSource = addParameter<IntOperator>(0);
 
-private:
+  private:
     // The first input when the merge can run: two or more inputs, the
     // first a RenderTarget.
     RenderTarget* mergeTarget() const;

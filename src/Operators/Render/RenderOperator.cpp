@@ -27,7 +27,9 @@ void drawFullScreenQuad() {
     glEnd();
 }
 
-RenderOperator* renderInput(const Operator& op, int32_t i) { return op.inputAs<RenderOperator>(i); }
+RenderOperator* renderInput(const Operator& op, int32_t i) {
+    return op.inputAs<RenderOperator>(i);
+}
 
 void RenderOperator::render() {
     const GLenum binding = textureTarget();
@@ -51,7 +53,9 @@ void RenderOperator::render() {
     LANTERN_GL_CHECK();
 }
 
-FboTarget* RenderOperator::ownedTarget() const { return target && target->inUse ? target : nullptr; }
+FboTarget* RenderOperator::ownedTarget() const {
+    return target && target->inUse ? target : nullptr;
+}
 
 uint32_t RenderOperator::getTexture() {
     FboTarget* t = ownedTarget();

@@ -14,7 +14,7 @@ namespace lantern {
 class FboTarget;
 
 class RenderOperator : public Operator {
-public:
+  public:
     ~RenderOperator() override;
 
     void update() override {}
@@ -40,7 +40,7 @@ public:
     // result except a one-dimensional bitmap upload.
     virtual uint32_t textureTarget() { return 0x0DE1; /* GL_TEXTURE_2D */ }
 
-protected:
+  protected:
     friend class FboTargetPool; // clears `target` when the pool goes away
 
     // Hands the target back to the pool and forgets it.

@@ -17,7 +17,8 @@ namespace {
 // GL's rows run bottom-up; a bitmap's run top-down.
 void flipInto(const std::vector<uint8_t>& bottomUp, int32_t width, int32_t height, uint8_t* out) {
     const size_t row = size_t(width) * 4;
-    for (int32_t y = 0; y < height; ++y) std::memcpy(out + size_t(height - 1 - y) * row, &bottomUp[size_t(y) * row], row);
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(out + size_t(height - 1 - y) * row, &bottomUp[size_t(y) * row], row);
 }
 
 Bitmap textureBitmap(GLenum binding, GLuint texture) {

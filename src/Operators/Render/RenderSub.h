@@ -8,7 +8,7 @@
 namespace lantern {
 
 class RenderSub : public EffectOperator {
-public:
+  public:
     // The whole shading of the effect; exposed for the program test.
     static const char* const kFragmentShader;
 
@@ -19,7 +19,7 @@ public:
     FloatOperator& threshold = addParameter<FloatOperator>(0.0f);
     FloatOperator& strength = addParameter<FloatOperator>(0.0f);
 
-protected:
+  protected:
     int32_t inputsNeeded() const override { return 2; }
 };
 

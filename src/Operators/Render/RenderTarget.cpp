@@ -5,9 +5,9 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/FboTarget.h"
+#include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
-#include "core/DemoContext.h"
 
 namespace lantern {
 
@@ -16,7 +16,9 @@ RenderTarget::RenderTarget() {
     height = 512;
 }
 
-RenderTarget::~RenderTarget() { activeTarget().forget(this); }
+RenderTarget::~RenderTarget() {
+    activeTarget().forget(this);
+}
 
 void RenderTarget::reconfigureTarget() {
     target->reconfigure(samples.getValue(), linearFilter.getValue() != 0, releasable.getValue() != 0);

@@ -11,7 +11,7 @@
 namespace lantern {
 
 class RenderTarget : public RenderOperator {
-public:
+  public:
     // Destination value that selects the own off-screen target; any other
     // value draws into the window.
     static constexpr int32_t kOffscreen = 1;
@@ -45,7 +45,7 @@ public:
     ColorOperator& clearColor = addParameter<ColorOperator>();
     IntOperator& releasable = addParameter<IntOperator>(0);
 
-private:
+  private:
     // Takes a target of the current size when it has none (or lost it).
     void ensureTarget();
     void reconfigureTarget();

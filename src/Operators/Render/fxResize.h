@@ -8,8 +8,7 @@
 namespace lantern {
 
 class fxResize : public EffectOperator {
-public:
-
+  public:
     static constexpr int32_t kTypeId = 20;
     int32_t typeId() const override { return kTypeId; }
     void update() override;

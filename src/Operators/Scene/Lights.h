@@ -14,7 +14,6 @@
 
 namespace lantern {
 
-
 // What both lights share: colours, intensities, attenuation, registration.
 class LightOperator : public SceneOperator {
   public:

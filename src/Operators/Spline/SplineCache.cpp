@@ -62,7 +62,8 @@ Vector3 SplineCache::getPoint(float t) {
 
 int32_t SplineCache::computedSampleCount() const {
     int32_t n = 0;
-    for (const Sample& s : samples_) n += s.computed ? 1 : 0;
+    for (const Sample& s : samples_)
+        n += s.computed ? 1 : 0;
     return n;
 }
 

@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "core/ValueOperators.h"
 #include "Operators/Spline/SplineOperator.h"
+#include "core/ValueOperators.h"
 
 namespace lantern {
 
 class SplineCache : public SplineOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 83;
     FloatOperator& start = addParameter<FloatOperator>(0.0f);
     FloatOperator& length = addParameter<FloatOperator>(1.0f);
@@ -28,7 +28,7 @@ public:
     // How many samples have been computed since the table was last replaced.
     int32_t computedSampleCount() const;
 
-private:
+  private:
     struct Sample {
         bool computed = false;
         Vector3 point;

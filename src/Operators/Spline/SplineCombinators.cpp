@@ -14,7 +14,8 @@ SplineOperator* onlySplineInput(const Operator& op) {
 
 void SplineAdd::update() {
     if (inputs.empty() || !dirty) return;
-    for (Operator* input : inputs) input->update();
+    for (Operator* input : inputs)
+        input->update();
     clearDirty();
 }
 

@@ -2,15 +2,15 @@
 // Splines built from other splines: a sum, a moving average and a
 // transformed copy.
 
+#include "Operators/Spline/SplineOperator.h"
 #include "core/CompositeOperators.h"
 #include "math/Matrix4.h"
-#include "Operators/Spline/SplineOperator.h"
 
 namespace lantern {
 
 // The sum of every spline input at t; the origin without inputs.
 class SplineAdd : public SplineOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 84;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
@@ -21,7 +21,7 @@ public:
 // and centred on t. The origin without exactly one spline input or with a
 // count below 1.
 class SplineSmooth : public SplineOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 89;
     IntOperator& sampleCount = addParameter<IntOperator>(1);
     FloatOperator& spacing = addParameter<FloatOperator>(0.1f);
@@ -30,7 +30,7 @@ public:
     void update() override;
     Vector3 getPoint(float t) override;
 
-private:
+  private:
     int32_t count_ = 0;
     float spacing_ = 0;
     float inverseCount_ = 0;
@@ -41,17 +41,18 @@ private:
 // translation setting is the parameter offset, the w of the scale setting
 // the parameter scale. The origin without exactly one spline input.
 class SplineTransform : public SplineOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 85;
     Vector4FloatOperator& translation = addParameter<Vector4FloatOperator>();
     Vector3FloatOperator& rotation = addParameter<Vector3FloatOperator>();
-    Vector4FloatOperator& scale = addParameter<Vector4FloatOperator>(std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f});
+    Vector4FloatOperator& scale =
+        addParameter<Vector4FloatOperator>(std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f});
 
     int32_t typeId() const override { return kTypeId; }
     void update() override;
     Vector3 getPoint(float t) override;
 
-private:
+  private:
     Matrix4 matrix_;
     float parameterScale_ = 1;
     float parameterOffset_ = 0;

@@ -1,10 +1,10 @@
 // The classes of the spline family, registered by their type ids.
-#include "core/OperatorFactories.h"
 #include "Operators/Spline/SplineCache.h"
 #include "Operators/Spline/SplineCombinators.h"
 #include "Operators/Spline/SplineFromArray.h"
 #include "Operators/Spline/SplineGenerators.h"
 #include "Operators/Spline/SplineNoise.h"
+#include "core/OperatorFactories.h"
 
 namespace lantern {
 

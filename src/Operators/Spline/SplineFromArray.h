@@ -8,7 +8,7 @@
 namespace lantern {
 
 class SplineFromArray : public SplineOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 109;
     int32_t typeId() const override { return kTypeId; }
     void update() override;

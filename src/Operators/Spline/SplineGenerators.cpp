@@ -5,11 +5,15 @@
 
 namespace lantern {
 
-Vector3 SplineLine::getPoint(float t) { return origin.getVector() + direction.getVector() * t; }
+Vector3 SplineLine::getPoint(float t) {
+    return origin.getVector() + direction.getVector() * t;
+}
 
 namespace {
 
-float interpolate(float a, float b, double f) { return static_cast<float>(a + (static_cast<double>(b) - a) * f); }
+float interpolate(float a, float b, double f) {
+    return static_cast<float>(a + (static_cast<double>(b) - a) * f);
+}
 
 } // namespace
 
@@ -29,7 +33,8 @@ Vector3 SplineRamp::getPoint(float t) {
 }
 
 Vector3 SplineSpiral::getPoint(float t) {
-    return {static_cast<float>(std::sin(static_cast<double>(t))), t, static_cast<float>(std::cos(static_cast<double>(t)))};
+    return {static_cast<float>(std::sin(static_cast<double>(t))), t,
+            static_cast<float>(std::cos(static_cast<double>(t)))};
 }
 
 } // namespace lantern

@@ -10,7 +10,9 @@ namespace lantern {
 namespace {
 
 // Maps a hash value in (-1, 1] to [-1, 1] through its magnitude.
-float jitter(float h) { return 2.0f * std::fabs(h) - 1.0f; }
+float jitter(float h) {
+    return 2.0f * std::fabs(h) - 1.0f;
+}
 
 // One Cox-de Boor term: weight * (numerator / span). Repeated knots give a
 // zero span; the term is then 0 by the usual convention instead of NaN.
@@ -19,7 +21,9 @@ double basisTerm(double weight, double numerator, double span) {
 }
 
 // Seeds advance with wrap-around, as the hash itself does.
-int32_t advanceSeed(int32_t s, uint32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(s) + by); }
+int32_t advanceSeed(int32_t s, uint32_t by) {
+    return static_cast<int32_t>(static_cast<uint32_t>(s) + by);
+}
 
 } // namespace
 
@@ -47,7 +51,8 @@ void SplineNoise::update() {
     float shift = knotOffset.getValue();
     knots_.clear();
     int64_t knotCount = static_cast<int64_t>(count) + 2 * static_cast<int64_t>(order_);
-    for (int64_t i = 0; i < knotCount; ++i) knots_.push_back(static_cast<float>(i) + shift);
+    for (int64_t i = 0; i < knotCount; ++i)
+        knots_.push_back(static_cast<float>(i) + shift);
     clearDirty();
 }
 
@@ -72,7 +77,8 @@ void SplineNoise::evaluateBasis(float t) {
         const int32_t last = std::min(s, spans - k - 1);
         for (int32_t i = first; i <= last; ++i) {
             double ki = knots_[i], kik = knots_[i + k], kik1 = knots_[i + k + 1], ki1 = knots_[i + 1];
-            basis_[i] = basisTerm(basis_[i], x - ki, kik - ki) + basisTerm(basis_[i + 1], kik1 - x, kik1 - ki1);
+            basis_[i] =
+                basisTerm(basis_[i], x - ki, kik - ki) + basisTerm(basis_[i + 1], kik1 - x, kik1 - ki1);
         }
     }
 }

@@ -5,19 +5,21 @@
 
 #include <vector>
 
-#include "core/CompositeOperators.h"
 #include "Operators/Spline/SplineOperator.h"
+#include "core/CompositeOperators.h"
 
 namespace lantern {
 
 class SplineNoise : public SplineOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 88;
     IntOperator& order = addParameter<IntOperator>(4);
     FloatOperator& knotOffset = addParameter<FloatOperator>(0.0f);
-    Vector3FloatOperator& direction = addParameter<Vector3FloatOperator>(std::array<float, 3>{1.0f, 0.0f, 0.0f});
+    Vector3FloatOperator& direction =
+        addParameter<Vector3FloatOperator>(std::array<float, 3>{1.0f, 0.0f, 0.0f});
     FloatOperator& step = addParameter<FloatOperator>(1.0f);
-    Vector3FloatOperator& amplitude = addParameter<Vector3FloatOperator>(std::array<float, 3>{1.0f, 1.0f, 1.0f});
+    Vector3FloatOperator& amplitude =
+        addParameter<Vector3FloatOperator>(std::array<float, 3>{1.0f, 1.0f, 1.0f});
     IntOperator& seed = addParameter<IntOperator>(0);
     IntOperator& pointCount = addParameter<IntOperator>(16);
 
@@ -31,7 +33,7 @@ public:
 
     const std::vector<Vector3>& controlPoints() const { return points_; }
 
-private:
+  private:
     // Fills basis_ with N(i, order - 1, t) for every control point i.
     void evaluateBasis(float t);
 

@@ -11,7 +11,7 @@
 namespace lantern {
 
 class SplineOperator : public Operator {
-public:
+  public:
     virtual Vector3 getPoint(float t) = 0;
 };
 

@@ -1,8 +1,8 @@
 // The classes of the text family, registered by their type ids.
-#include "core/OperatorFactories.h"
 #include "Operators/Text/TextFromFile.h"
 #include "Operators/Text/TextOperators.h"
 #include "Operators/Text/TextSubLine.h"
+#include "core/OperatorFactories.h"
 
 namespace lantern {
 

@@ -65,9 +65,13 @@ std::string readWholeFile(const fs::path& path) {
 
 } // namespace
 
-void setTextBaseDirectory(const fs::path& folder) { baseDirectory() = folder.empty() ? fs::path(".") : folder; }
+void setTextBaseDirectory(const fs::path& folder) {
+    baseDirectory() = folder.empty() ? fs::path(".") : folder;
+}
 
-const fs::path& textBaseDirectory() { return baseDirectory(); }
+const fs::path& textBaseDirectory() {
+    return baseDirectory();
+}
 
 SimpleString readTextInsideBase(std::string_view name) {
     if (name.empty()) return SimpleString("");

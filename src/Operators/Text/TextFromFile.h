@@ -17,7 +17,7 @@
 namespace lantern {
 
 class TextFromFile : public TextOperator {
-public:
+  public:
     static constexpr int32_t kTypeId = 98;
     StringOperator& fileName = addParameter<StringOperator>();
 

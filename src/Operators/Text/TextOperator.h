@@ -9,7 +9,7 @@
 namespace lantern {
 
 class TextOperator : public StringOperator {
-public:
+  public:
     void readParameters(ByteReader& reader) override { Operator::readParameters(reader); }
     void link(const ItemTable& items) override { Operator::link(items); }
 };

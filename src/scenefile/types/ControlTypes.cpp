@@ -13,7 +13,8 @@ void addControlTypes(std::vector<OperatorType>& t) {
     t.push_back({71, "Float4Adapter", Family::Control, {}, {}});
     t.push_back({94, "SwitchFloat", Family::Control, {}, {{"index", ParamKind::Int}}});
     t.push_back({100, "StringToFloat", Family::Control, {}, {}});
-    t.push_back({102, "KeyBind", Family::Control, {}, {{"key", ParamKind::String}, {"mode", ParamKind::Int}}});
+    t.push_back(
+        {102, "KeyBind", Family::Control, {}, {{"key", ParamKind::String}, {"mode", ParamKind::Int}}});
 }
 
 } // namespace lantern

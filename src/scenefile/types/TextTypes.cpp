@@ -7,7 +7,10 @@ namespace lantern {
 void addTextTypes(std::vector<OperatorType>& t) {
     using P = ParamKind;
     t.push_back({98, "TextFromFile", Family::Text, {}, {{"fileName", P::String}}});
-    t.push_back({101, "TextSubLine", Family::Text, {},
+    t.push_back({101,
+                 "TextSubLine",
+                 Family::Text,
+                 {},
                  {{"expression", P::String}, {"mode", P::Int}, {"index", P::Int}}});
     t.push_back({112, "TextAdd", Family::Text, {}, {}});
     t.push_back({113, "TextFromFloat", Family::Text, {}, {{"format", P::String}}});

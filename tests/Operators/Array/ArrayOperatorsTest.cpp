@@ -31,7 +31,8 @@ struct SourceArray : ArrayOperator {
     SourceArray() : ArrayOperator(0) {}
     void set(const std::vector<float>& values) {
         array_.resize(static_cast<int32_t>(values.size()));
-        for (size_t i = 0; i < values.size(); ++i) array_[static_cast<int32_t>(i)] = values[i];
+        for (size_t i = 0; i < values.size(); ++i)
+            array_[static_cast<int32_t>(i)] = values[i];
         invalidate();
         clearDirty();
     }
@@ -42,7 +43,8 @@ std::vector<float> randomWindow(int n, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> v(n);
-    for (float& x : v) x = dist(gen);
+    for (float& x : v)
+        x = dist(gen);
     return v;
 }
 
@@ -61,7 +63,8 @@ std::vector<double> referenceSpectrum(const std::vector<float>& x) {
     }
     fftw_execute(plan);
     std::vector<double> magnitudes(n / 2);
-    for (int k = 0; k < n / 2; ++k) magnitudes[k] = std::hypot(out[k][0], out[k][1]);
+    for (int k = 0; k < n / 2; ++k)
+        magnitudes[k] = std::hypot(out[k][0], out[k][1]);
     fftw_destroy_plan(plan);
     fftw_free(in);
     fftw_free(out);
@@ -101,7 +104,8 @@ TEST(ArrayFFT, SpectrumOfAConstantIsTheHannWindowSpectrum) {
     ASSERT_EQ(bins.size(), 256u);
     EXPECT_NEAR(bins[0], 256.0f * 2.0f, 0.01f);
     EXPECT_NEAR(bins[1], 128.0f * 2.0f, 0.01f);
-    for (size_t k = 2; k < bins.size(); ++k) EXPECT_NEAR(bins[k], 0.0f, 0.01f) << k;
+    for (size_t k = 2; k < bins.size(); ++k)
+        EXPECT_NEAR(bins[k], 0.0f, 0.01f) << k;
 }
 
 TEST(ArrayFFT, MatchesFFTWOnRandomWindows) {
@@ -120,7 +124,8 @@ TEST(ArrayFFT, MatchesFFTWOnRandomWindows) {
         // therefore held to that absolute bound, all others to 1e-3 relative.
         const double peak = *std::max_element(expected.begin(), expected.end());
         for (int k = 0; k < n / 2; ++k)
-            EXPECT_NEAR(bins[k], expected[k], 1e-3 * std::max(expected[k], 0.01 * peak)) << "n " << n << " bin " << k;
+            EXPECT_NEAR(bins[k], expected[k], 1e-3 * std::max(expected[k], 0.01 * peak))
+                << "n " << n << " bin " << k;
     }
 }
 
@@ -152,8 +157,10 @@ void plainTransform(std::vector<float>& data, int n) {
         for (int m = 1; m < mmax; m += 2) {
             for (int i = m; i <= 2 * n; i += 2 * mmax) {
                 int k = i + mmax;
-                float tr = static_cast<float>(static_cast<double>(wr) * d[k] - static_cast<double>(wi) * d[k + 1]);
-                float ti = static_cast<float>(static_cast<double>(wr) * d[k + 1] + static_cast<double>(wi) * d[k]);
+                float tr =
+                    static_cast<float>(static_cast<double>(wr) * d[k] - static_cast<double>(wi) * d[k + 1]);
+                float ti =
+                    static_cast<float>(static_cast<double>(wr) * d[k + 1] + static_cast<double>(wi) * d[k]);
                 d[k] = d[i] - tr;
                 d[k + 1] = d[i + 1] - ti;
                 d[i] += tr;
@@ -176,19 +183,22 @@ TEST(ArrayFFT, TransformIsBitExactToThePlainRoutine) {
         plainTransform(expected, n);
         complexTransform(values.data(), n);
         for (int k = 0; k < 2 * n; ++k)
-            ASSERT_EQ(std::memcmp(&values[k], &expected[k], sizeof(float)), 0) << "n " << n << " position " << k;
+            ASSERT_EQ(std::memcmp(&values[k], &expected[k], sizeof(float)), 0)
+                << "n " << n << " position " << k;
         // Magnitudes: sqrt(re^2 + im^2) in double, rounded to float.
         std::vector<float> magnitudes(n);
         complexMagnitudes(values.data(), magnitudes.data(), n);
         for (int k = 0; k < n; ++k) {
             double re = values[2 * k], im = values[2 * k + 1];
-            ASSERT_EQ(magnitudes[k], static_cast<float>(std::sqrt(re * re + im * im))) << "n " << n << " bin " << k;
+            ASSERT_EQ(magnitudes[k], static_cast<float>(std::sqrt(re * re + im * im)))
+                << "n " << n << " bin " << k;
         }
     }
     // An odd count of magnitudes ends with a single value.
     std::vector<float> three = {3, 4, -5, 12, 0.5f, -1.2f}, out(3);
     complexMagnitudes(three.data(), out.data(), 3);
-    EXPECT_EQ(out, (std::vector<float>{5, 13, static_cast<float>(std::sqrt(0.25 + double(-1.2f) * double(-1.2f)))}));
+    EXPECT_EQ(out, (std::vector<float>{5, 13,
+                                       static_cast<float>(std::sqrt(0.25 + double(-1.2f) * double(-1.2f)))}));
     // A length that is not a power of two is refused rather than scrambled.
     auto odd = randomWindow(14, 3), untouched = odd;
     complexTransform(odd.data(), 7);
@@ -293,10 +303,8 @@ TEST(ArrayFromSpline, SamplesOneComponentOverAHalfOpenRange) {
         int32_t component;
         std::vector<float> expected;
     } cases[] = {
-        {0, {0, 0.25f, 0.5f, 0.75f}},
-        {1, {0, 0.5f, 1.0f, 1.5f}},
-        {2, {0, 0.75f, 1.5f, 2.25f}},
-        {3, {0, 0, 0, 0}},
+        {0, {0, 0.25f, 0.5f, 0.75f}}, {1, {0, 0.5f, 1.0f, 1.5f}},
+        {2, {0, 0.75f, 1.5f, 2.25f}}, {3, {0, 0, 0, 0}},
         {-1, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {

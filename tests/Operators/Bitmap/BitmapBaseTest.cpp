@@ -19,7 +19,8 @@ TEST(Bitmap, CreatedTransparentBlack) {
     EXPECT_EQ(b.width(), 3);
     EXPECT_EQ(b.height(), 2);
     ASSERT_EQ(b.pixelCount(), 6u);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(b.pixels()[i], 0u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(b.pixels()[i], 0u);
 }
 
 TEST(Bitmap, PixelBytesAreRedGreenBlueAlpha) {
@@ -39,7 +40,8 @@ TEST(Bitmap, ResizeToSameSizeKeepsPixelsOtherSizeIsOpaqueBlack) {
     EXPECT_EQ(b.at(1, 1), 0x12345678u);
     b.resize(4, 1);
     ASSERT_EQ(b.pixelCount(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(b.pixels()[i], kOpaqueBlack);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(b.pixels()[i], kOpaqueBlack);
 }
 
 TEST(Bitmap, NonPositiveSizesHaveNoPixels) {
@@ -101,7 +103,8 @@ TEST(LevelTable, ByteOf128IsIdentity) {
     LevelTable t;
     buildLevelTable({128, 128, 128, 128}, t);
     for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 256; ++i) ASSERT_EQ(t.t[c][i], i) << c << " " << i;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(t.t[c][i], i) << c << " " << i;
 }
 
 TEST(LevelTable, ByteOf255DarkensHard) {
@@ -111,7 +114,8 @@ TEST(LevelTable, ByteOf255DarkensHard) {
     EXPECT_EQ(t.t[0][128], 0);
     EXPECT_EQ(t.t[0][255], 98); // (255/256)^242.8 x 256 = 98.97
     // Byte 0: exponent 0, every entry 256.
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(t.t[1][i], 256);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(t.t[1][i], 256);
     // Byte 64: square root.
     EXPECT_EQ(t.t[2][64], 128);
     EXPECT_EQ(t.t[2][1], 16);
@@ -161,7 +165,8 @@ TEST(BlendOver, TableMatchesFunctionForEveryAlphaPair) {
 
 TEST(PixelMath, SmallDivisionIsExactOverItsRange) {
     for (uint32_t d = 1; d < 256; ++d)
-        for (uint32_t x = 0; x <= 65025; ++x) ASSERT_EQ(divideSmall(x, d), x / d) << x << " / " << d;
+        for (uint32_t x = 0; x <= 65025; ++x)
+            ASSERT_EQ(divideSmall(x, d), x / d) << x << " / " << d;
 }
 
 TEST(PixelMath, TruncationOfValuesWithoutAnInt) {

@@ -15,7 +15,9 @@
 
 namespace lantern::test {
 
-inline uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return packPixel(r, g, b, a); }
+inline uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return packPixel(r, g, b, a);
+}
 
 // A bitmap of deterministic, varied pixels (all four channels).
 inline Bitmap patternBitmap(int32_t w, int32_t h, uint32_t seed = 1) {
@@ -37,9 +39,11 @@ inline uint64_t checksum(const Bitmap& b) {
         h *= 1099511628211ull;
     };
     for (int32_t v : {b.width(), b.height()})
-        for (int k = 0; k < 4; ++k) mix(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            mix(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
     const uint8_t* p = b.bytes();
-    for (size_t i = 0; i < b.pixelCount() * 4; ++i) mix(p[i]);
+    for (size_t i = 0; i < b.pixelCount() * 4; ++i)
+        mix(p[i]);
     return h;
 }
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "BitmapTestSupport.h"
+#include "ByteBuilder.h"
 #include "Operators/Bitmap/CanvasSize.h"
 #include "Operators/Bitmap/ImageSize.h"
 #include "Operators/Bitmap/Merge.h"
 #include "Operators/Bitmap/Transform2D.h"
-#include "ByteBuilder.h"
 #include "core/ByteReader.h"
 
 using namespace lantern;
@@ -33,20 +33,34 @@ struct ReferenceMerge {
             int32_t t2 = static_cast<int32_t>(static_cast<uint32_t>(beta * y * 255)) / 65025;
             return t1 + t2;
         }
-        case 1: return x * y >> 8;
-        case 2: return 255 - ((255 - y) * (255 - x) >> 8);
-        case 3: return x >= 128 ? 255 - ((255 - y) * (255 - x) >> 7) : x * y >> 7;
-        case 4: return y == 255 ? 255 : x * 256 / (255 - y);
-        case 5: return x + y;
-        case 6: return x - y;
-        case 7: return x & y;
-        case 8: return x | y;
-        case 9: return x ^ y;
-        case 10: return y != 0 ? x % y : x;
-        case 11: return std::min(x, y);
-        case 12: return std::max(x, y);
-        case 13: return std::abs(x - y);
-        default: return static_cast<int32_t>(y < x ? channelOf(first, c) : channelOf(second, c));
+        case 1:
+            return x * y >> 8;
+        case 2:
+            return 255 - ((255 - y) * (255 - x) >> 8);
+        case 3:
+            return x >= 128 ? 255 - ((255 - y) * (255 - x) >> 7) : x * y >> 7;
+        case 4:
+            return y == 255 ? 255 : x * 256 / (255 - y);
+        case 5:
+            return x + y;
+        case 6:
+            return x - y;
+        case 7:
+            return x & y;
+        case 8:
+            return x | y;
+        case 9:
+            return x ^ y;
+        case 10:
+            return y != 0 ? x % y : x;
+        case 11:
+            return std::min(x, y);
+        case 12:
+            return std::max(x, y);
+        case 13:
+            return std::abs(x - y);
+        default:
+            return static_cast<int32_t>(y < x ? channelOf(first, c) : channelOf(second, c));
         }
     }
     uint32_t store(int32_t v) const { return clamp ? clampToByte(v) : static_cast<uint32_t>(v) & 255; }
@@ -59,40 +73,47 @@ struct ReferenceMerge {
         case 0:
             wr = 255 - (255 - ba) * (255 - aa) / 256;
             wl = ba;
-            for (int c = 0; c < 3; ++c) o[c] = (ba * f(ch(a, c), ch(b, c), c) >> 8) + ((255 - ba) * ch(a, c) >> 8);
+            for (int c = 0; c < 3; ++c)
+                o[c] = (ba * f(ch(a, c), ch(b, c), c) >> 8) + ((255 - ba) * ch(a, c) >> 8);
             o[3] = wr;
             break;
         case 1:
-            for (int c = 0; c < 3; ++c) o[c] = ch(a, c);
+            for (int c = 0; c < 3; ++c)
+                o[c] = ch(a, c);
             o[3] = f(aa, ba, 3);
             break;
         case 2:
             wr = 255 - (255 - ba) * (255 - aa) / 256;
             wl = ba;
             wr = f(aa, ba, 3);
-            for (int c = 0; c < 3; ++c) o[c] = f(ch(a, c), ch(b, c), c);
+            for (int c = 0; c < 3; ++c)
+                o[c] = f(ch(a, c), ch(b, c), c);
             o[3] = wr;
             break;
         case 3:
             wr = aa * ba >> 8;
             wl = ba;
-            for (int c = 0; c < 3; ++c) o[c] = f(ch(a, c), ch(b, c), c);
+            for (int c = 0; c < 3; ++c)
+                o[c] = f(ch(a, c), ch(b, c), c);
             o[3] = wr;
             break;
         case 4:
             wr = aa;
             wl = ba;
-            for (int c = 0; c < 3; ++c) o[c] = (ba * f(ch(a, c), ch(b, c), c) >> 8) + ((255 - ba) * ch(a, c) >> 8);
+            for (int c = 0; c < 3; ++c)
+                o[c] = (ba * f(ch(a, c), ch(b, c), c) >> 8) + ((255 - ba) * ch(a, c) >> 8);
             o[3] = aa;
             break;
         case 5:
             wr = ba;
             wl = ba;
-            for (int c = 0; c < 3; ++c) o[c] = f(ch(a, c), ch(b, c), c);
+            for (int c = 0; c < 3; ++c)
+                o[c] = f(ch(a, c), ch(b, c), c);
             o[3] = ba;
             break;
         default:
-            for (int c = 0; c < 3; ++c) o[c] = ch(a, c);
+            for (int c = 0; c < 3; ++c)
+                o[c] = ch(a, c);
             o[3] = aa * ch(b, 0) / 255;
         }
         return store(o[0]) | store(o[1]) << 8 | store(o[2]) << 16 | store(o[3]) << 24;
@@ -100,7 +121,8 @@ struct ReferenceMerge {
 
     void layer(Bitmap& base, const Bitmap& layer, int32_t ox, int32_t oy) {
         int32_t x0 = std::clamp((base.width() - layer.width()) / 2 + ox, -layer.width(), base.width() - 1);
-        int32_t y0 = std::clamp((base.height() - layer.height()) / 2 + oy, -layer.height(), base.height() - 1);
+        int32_t y0 =
+            std::clamp((base.height() - layer.height()) / 2 + oy, -layer.height(), base.height() - 1);
         for (int32_t y = 0; y < base.height(); ++y)
             for (int32_t x = 0; x < base.width(); ++x) {
                 const int32_t lx = x - x0, ly = y - y0;
@@ -161,7 +183,8 @@ TEST(Merge, EveryColourAndAlphaFunctionMatchesThePixelOrderRule) {
                 want.copyFrom(base);
                 ref.layer(want, layer1, 7, -5);
                 ref.layer(want, layer2, 7, -5);
-                ASSERT_EQ(checksum(m.getBitmap()), checksum(want)) << "colour " << cm << " alpha " << am << " clamp " << clamp;
+                ASSERT_EQ(checksum(m.getBitmap()), checksum(want))
+                    << "colour " << cm << " alpha " << am << " clamp " << clamp;
                 EXPECT_EQ(m.weights().result, ref.wr) << cm << " " << am;
                 EXPECT_EQ(m.weights().layer, ref.wl) << cm << " " << am;
             }
@@ -221,7 +244,8 @@ TEST(Merge, LargerLayerIsCroppedCentred) {
     // x0 = (4 - 8) / 2 = -2, y0 = (4 - 6) / 2 = -1: base (0, 0) shows layer (2, 1).
     const uint32_t l = layer.at(2, 1);
     const int32_t beta = alphaOf(l) == 0 ? 0 : alphaOf(l) * 255 / alphaOf(l);
-    const uint32_t r = static_cast<uint32_t>((255 - beta) * 0 / 255 + beta * static_cast<int32_t>(redOf(l)) * 255 / 65025);
+    const uint32_t r =
+        static_cast<uint32_t>((255 - beta) * 0 / 255 + beta * static_cast<int32_t>(redOf(l)) * 255 / 65025);
     EXPECT_EQ(redOf(m.getBitmap().at(0, 0)), r);
     EXPECT_EQ(alphaOf(m.getBitmap().at(0, 0)), alphaOf(l));
 }
@@ -264,7 +288,8 @@ Bitmap runTransform(const Bitmap& in, std::array<int32_t, 2> t, int32_t rot, std
 TEST(Transform2D, IdentityCopiesPowerOfTwoSizes) {
     for (auto [w, h] : {std::pair{64, 32}, {256, 256}, {1, 8}}) {
         const Bitmap in = patternBitmap(w, h);
-        EXPECT_EQ(checksum(runTransform(in, {0, 0}, 0, {256, 256}, {128, 128})), checksum(in)) << w << "x" << h;
+        EXPECT_EQ(checksum(runTransform(in, {0, 0}, 0, {256, 256}, {128, 128})), checksum(in))
+            << w << "x" << h;
         EXPECT_EQ(checksum(runTransform(in, {0, 0}, 0, {256, 256}, {0, 0})), checksum(in)) << w << "x" << h;
     }
 }
@@ -316,8 +341,10 @@ TEST(Transform2D, BilinearMatchesChannelByChannelRule) {
         const uint32_t fx = i % 11 == 0 ? 65535 : next() >> 16, fy = (i % 7 == 0) ? 0 : next() >> 16;
         uint32_t want = 0;
         for (int c = 0; c < 4; ++c) {
-            const uint32_t a = channelOf(p[0], c), b = channelOf(p[1], c), d = channelOf(p[2], c), e = channelOf(p[3], c);
-            const uint32_t top = (a * (65536 - fx) + b * fx) >> 16, bottom = (d * (65536 - fx) + e * fx) >> 16;
+            const uint32_t a = channelOf(p[0], c), b = channelOf(p[1], c), d = channelOf(p[2], c),
+                           e = channelOf(p[3], c);
+            const uint32_t top = (a * (65536 - fx) + b * fx) >> 16,
+                           bottom = (d * (65536 - fx) + e * fx) >> 16;
             want |= ((top * (65536 - fy) + bottom * fy) >> 16) << (8 * c);
         }
         ASSERT_EQ(bilinear(p[0], p[1], p[2], p[3], fx, fy), want) << i;
@@ -326,7 +353,8 @@ TEST(Transform2D, BilinearMatchesChannelByChannelRule) {
 }
 
 TEST(Transform2D, BilinearHalfWay) {
-    EXPECT_EQ(bilinear(rgba(0, 0, 0, 0), rgba(200, 100, 0, 255), rgba(0, 0, 0, 0), rgba(200, 100, 0, 255), 32768, 0),
+    EXPECT_EQ(bilinear(rgba(0, 0, 0, 0), rgba(200, 100, 0, 255), rgba(0, 0, 0, 0), rgba(200, 100, 0, 255),
+                       32768, 0),
               rgba(100, 50, 0, 127));
 }
 
@@ -354,7 +382,8 @@ TEST(ImageSize, NearestDoublesEveryPixel) {
     const Bitmap out = runImageSize(in, 512, 512, 0);
     ASSERT_EQ(out.width(), 512);
     for (int32_t y = 0; y < 512; ++y)
-        for (int32_t x = 0; x < 512; ++x) ASSERT_EQ(out.at(x, y), in.at(x / 2, y / 2)) << x << "," << y;
+        for (int32_t x = 0; x < 512; ++x)
+            ASSERT_EQ(out.at(x, y), in.at(x / 2, y / 2)) << x << "," << y;
 }
 
 TEST(ImageSize, BilinearClampsAtTheLastColumn) {
@@ -426,7 +455,7 @@ TEST(CanvasSize, LargeImageIsCroppedByPlacement) {
 TEST(CanvasSize, Tiles) {
     const Bitmap in = patternBitmap(4, 4);
     Bitmap out = runCanvasSize(in, 16, 8, 0, 1, 1);
-    EXPECT_EQ(out.at(5, 0), in.at(1, 2)); // oy = 4 / 2 = 2
+    EXPECT_EQ(out.at(5, 0), in.at(1, 2));    // oy = 4 / 2 = 2
     out = runCanvasSize(in, 10, 6, 2, 2, 1); // ox = 10 mod 4 = 2, oy = 6 mod 4 = 2
     EXPECT_EQ(out.at(0, 0), in.at(2, 2));
     // An input wider than the canvas writes nothing: opaque black stays.

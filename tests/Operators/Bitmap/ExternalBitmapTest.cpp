@@ -27,9 +27,11 @@ Record recordAround(const std::vector<uint8_t>& png) {
     r.start = 5;
     r.pngSize = png.size();
     r.bytes.resize(r.start + png.size() + 3);
-    for (size_t i = 0; i < r.start; ++i) r.bytes[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < r.start; ++i)
+        r.bytes[i] = static_cast<uint8_t>(i + 1);
     std::copy(png.begin(), png.end(), r.bytes.begin() + r.start);
-    for (size_t i = 0; i < 3; ++i) r.bytes[r.start + png.size() + i] = static_cast<uint8_t>(0xAA + i);
+    for (size_t i = 0; i < 3; ++i)
+        r.bytes[r.start + png.size() + i] = static_cast<uint8_t>(0xAA + i);
     return r;
 }
 
@@ -214,7 +216,8 @@ TEST(ExternalBitmap, RandomDamageNeverCrashes) {
         for (int round = 0; round < 150; ++round) {
             auto png = original;
             const int flips = 1 + static_cast<int>(next() % 4);
-            for (int f = 0; f < flips; ++f) png[8 + next() % (png.size() - 8)] ^= static_cast<uint8_t>(1 + next() % 255);
+            for (int f = 0; f < flips; ++f)
+                png[8 + next() % (png.size() - 8)] ^= static_cast<uint8_t>(1 + next() % 255);
             if (round % 5 == 0) png.resize(8 + next() % (png.size() - 8));
             ExternalBitmap op;
             ByteReader reader(png);

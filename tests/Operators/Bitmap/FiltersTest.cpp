@@ -15,7 +15,8 @@ using namespace lantern::test;
 // --- AdjustLevel2D ---
 
 namespace {
-void setLevels(AdjustLevel2D& op, uint32_t inLow, uint32_t inHigh, uint32_t level, uint32_t outLow, uint32_t outHigh) {
+void setLevels(AdjustLevel2D& op, uint32_t inLow, uint32_t inHigh, uint32_t level, uint32_t outLow,
+               uint32_t outHigh) {
     op.inLow.setComponents(inLow);
     op.inHigh.setComponents(inHigh);
     op.level.setComponents(level);
@@ -44,7 +45,8 @@ TEST(AdjustLevel2D, EqualLowAndHighIsAStep) {
     FixedBitmap source(in);
     AdjustLevel2D op(256, 256);
     op.addInput(&source);
-    setLevels(op, rgba(50, 50, 50, 50), rgba(50, 50, 50, 50), 0x80808080, rgba(10, 10, 10, 10), rgba(200, 200, 200, 200));
+    setLevels(op, rgba(50, 50, 50, 50), rgba(50, 50, 50, 50), 0x80808080, rgba(10, 10, 10, 10),
+              rgba(200, 200, 200, 200));
     op.update();
     // Below: entry 0; equal: entry 0; above: entry 255 (10 + 190 x 255 / 256 = 199).
     EXPECT_EQ(op.getBitmap().at(0, 0), rgba(10, 10, 199, 199));
@@ -76,18 +78,20 @@ namespace {
 std::vector<float> referenceKernel(int32_t shape, int32_t r) {
     std::vector<float> k(2 * r + 1, 1.0f);
     if (shape == 1)
-        for (int32_t i = 0; i <= 2 * r; ++i) k[i] = static_cast<float>(i < r ? i + 1 : i == r ? r + 1 : 2 * r - i + 1);
+        for (int32_t i = 0; i <= 2 * r; ++i)
+            k[i] = static_cast<float>(i < r ? i + 1 : i == r ? r + 1 : 2 * r - i + 1);
     if (shape == 2 && r > 0) {
         const float sigma = static_cast<float>(r / 3.0);
         for (int32_t i = 0; i <= 2 * r; ++i)
-            k[i] = static_cast<float>(std::exp(-static_cast<double>((i - r) * (i - r)) / (2.0 * sigma * sigma)) /
-                                      (static_cast<double>(sigma) * std::sqrt(2.0 * static_cast<double>(kPi))));
+            k[i] =
+                static_cast<float>(std::exp(-static_cast<double>((i - r) * (i - r)) / (2.0 * sigma * sigma)) /
+                                   (static_cast<double>(sigma) * std::sqrt(2.0 * static_cast<double>(kPi))));
     }
     return k;
 }
 
-void referencePass(const Bitmap& src, Bitmap& dst, bool horizontal, const std::vector<float>& k, int32_t r, bool wrap,
-                   int32_t amp) {
+void referencePass(const Bitmap& src, Bitmap& dst, bool horizontal, const std::vector<float>& k, int32_t r,
+                   bool wrap, int32_t amp) {
     const int32_t w = src.width(), h = src.height(), n = horizontal ? w : h;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -102,7 +106,8 @@ void referencePass(const Bitmap& src, Bitmap& dst, bool horizontal, const std::v
                 const float wgt = k[q - p + r];
                 const uint32_t px = horizontal ? src.at(at, y) : src.at(x, at);
                 for (int c = 0; c < 4; ++c)
-                    sc[c] = static_cast<float>(static_cast<double>(sc[c]) + static_cast<double>(wgt) * channelOf(px, c));
+                    sc[c] = static_cast<float>(static_cast<double>(sc[c]) +
+                                               static_cast<double>(wgt) * channelOf(px, c));
                 s = static_cast<float>(static_cast<double>(s) + wgt);
             }
             const float scale = static_cast<float>(1.0 / s * amp * 0.0625);
@@ -160,7 +165,8 @@ TEST_P(BlurMatchesTapByTapRule, PixelForPixel) {
     const Bitmap got = runBlur(in, c.shape, c.dir, c.wrap, c.r, c.amp);
     const Bitmap want = referenceBlur(in, c.shape, c.dir, c.wrap, c.r, c.amp);
     ASSERT_EQ(got.width(), c.w);
-    for (size_t i = 0; i < want.pixelCount(); ++i) ASSERT_EQ(got.pixels()[i], want.pixels()[i]) << "pixel " << i;
+    for (size_t i = 0; i < want.pixelCount(); ++i)
+        ASSERT_EQ(got.pixels()[i], want.pixels()[i]) << "pixel " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +280,8 @@ TEST(Displace, HeightMapSlopes) {
     Bitmap image = patternBitmap(16, 16);
     Bitmap map(16, 16);
     for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x) map.at(x, y) = rgba(x * 10, 0, 0, 255);
+        for (int32_t x = 0; x < 16; ++x)
+            map.at(x, y) = rgba(x * 10, 0, 0, 255);
     FixedBitmap a(image), m(map);
     Displace op(512, 512);
     op.addInput(&a);
@@ -322,7 +329,8 @@ TEST(NormalMap, FlatHeightIsStraightUp) {
     op.addInput(&source);
     op.strength.setValue(2.0f);
     op.update();
-    for (size_t i = 0; i < 64; ++i) ASSERT_EQ(op.getBitmap().pixels()[i], rgba(128, 128, 255, 77));
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_EQ(op.getBitmap().pixels()[i], rgba(128, 128, 255, 77));
 }
 
 TEST(NormalMap, NeighboursWrapModuloSizeMinusOne) {
@@ -336,12 +344,15 @@ TEST(NormalMap, NeighboursWrapModuloSizeMinusOne) {
     op.update();
     // At x = W - 2 = 6 the right neighbour is (6 + 1) mod 7 = 0: n = (100 - 180, 0, 256).
     const double len = std::sqrt(80.0 * 80.0 + 256.0 * 256.0);
-    const uint32_t nx = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(-80.0 / len) * 127.0 + 128.0));
-    const uint32_t nz = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(256.0 / len) * 127.0 + 128.0));
+    const uint32_t nx =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(-80.0 / len) * 127.0 + 128.0));
+    const uint32_t nz =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(256.0 / len) * 127.0 + 128.0));
     EXPECT_EQ(op.getBitmap().at(6, 2), rgba(nx, 128, nz, 100));
     // x = 7 has (7 + 7) mod 7 = 0 on its left and 1 on its right: the
     // opposite slope. x = 1 has itself on its left: (1 + 7) mod 7 = 1.
-    const uint32_t px = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(80.0 / len) * 127.0 + 128.0));
+    const uint32_t px =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(80.0 / len) * 127.0 + 128.0));
     EXPECT_EQ(op.getBitmap().at(7, 2), rgba(px, 128, nz, 100));
     EXPECT_EQ(op.getBitmap().at(1, 2), rgba(128, 128, 255, 100));
     // Negative strength: k = 256 / strength is negative too, and the

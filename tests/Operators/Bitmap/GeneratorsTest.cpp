@@ -24,7 +24,8 @@ TEST(Rect, FullSizeCoversTheWholeBitmap) {
     rect.update();
     const Bitmap& b = rect.getBitmap();
     ASSERT_EQ(b.width(), 512);
-    for (size_t i = 0; i < b.pixelCount(); ++i) ASSERT_EQ(b.pixels()[i], rgba(10, 20, 30, 40)) << i;
+    for (size_t i = 0; i < b.pixelCount(); ++i)
+        ASSERT_EQ(b.pixels()[i], rgba(10, 20, 30, 40)) << i;
 }
 
 TEST(Rect, SpanEndsBySizePlusOne) {
@@ -211,8 +212,10 @@ float referenceInterpolated(int32_t seed, float x, float y) {
     float f, g;
     cell(x, i, f);
     cell(y, j, g);
-    const float a = static_cast<float>(noise2(seed, i, j) * (1.0 - f) + noise2(seed, i + 1, j) * static_cast<double>(f));
-    const float b = static_cast<float>(noise2(seed, i, j + 1) * (1.0 - f) + noise2(seed, i + 1, j + 1) * static_cast<double>(f));
+    const float a =
+        static_cast<float>(noise2(seed, i, j) * (1.0 - f) + noise2(seed, i + 1, j) * static_cast<double>(f));
+    const float b = static_cast<float>(noise2(seed, i, j + 1) * (1.0 - f) +
+                                       noise2(seed, i + 1, j + 1) * static_cast<double>(f));
     return static_cast<float>(a * (1.0 - g) + b * static_cast<double>(g));
 }
 
@@ -233,7 +236,8 @@ Bitmap referencePerlin(int32_t w, int32_t h, int32_t persistence, int32_t octave
                        uint32_t low, uint32_t high) {
     const float p = static_cast<float>(persistence / 255.0);
     float total = 0;
-    for (int k = 0; k <= octaves; ++k) total = static_cast<float>(total + 2.0 * std::pow(static_cast<double>(p), k));
+    for (int k = 0; k <= octaves; ++k)
+        total = static_cast<float>(total + 2.0 * std::pow(static_cast<double>(p), k));
     const float amp0 = static_cast<float>(1.0 / total);
     std::vector<float> samples;
     float mx = 0, mn = 1;
@@ -244,10 +248,11 @@ Bitmap referencePerlin(int32_t w, int32_t h, int32_t persistence, int32_t octave
             float s;
             if (tiled) {
                 const float xm = static_cast<float>(x - 1.0), ym = static_cast<float>(y - 1.0);
-                s = static_cast<float>((1.0 - x) * (1.0 - y) * referenceFractal(seed, octaves, p, amp0, x, y) +
-                                       static_cast<double>(x) * (1.0 - y) * referenceFractal(seed, octaves, p, amp0, xm, y) +
-                                       (1.0 - x) * static_cast<double>(y) * referenceFractal(seed, octaves, p, amp0, x, ym) +
-                                       static_cast<double>(x) * y * referenceFractal(seed, octaves, p, amp0, xm, ym));
+                s = static_cast<float>(
+                    (1.0 - x) * (1.0 - y) * referenceFractal(seed, octaves, p, amp0, x, y) +
+                    static_cast<double>(x) * (1.0 - y) * referenceFractal(seed, octaves, p, amp0, xm, y) +
+                    (1.0 - x) * static_cast<double>(y) * referenceFractal(seed, octaves, p, amp0, x, ym) +
+                    static_cast<double>(x) * y * referenceFractal(seed, octaves, p, amp0, xm, ym));
             } else {
                 s = referenceFractal(seed, octaves, p, amp0, x, y);
             }
@@ -258,11 +263,15 @@ Bitmap referencePerlin(int32_t w, int32_t h, int32_t persistence, int32_t octave
     }
     Bitmap out(w, h);
     for (size_t i = 0; i < samples.size(); ++i) {
-        const float t = mx == mn ? 0.0f : static_cast<float>((samples[i] - static_cast<double>(mn)) / (static_cast<double>(mx) - mn));
+        const float t =
+            mx == mn
+                ? 0.0f
+                : static_cast<float>((samples[i] - static_cast<double>(mn)) / (static_cast<double>(mx) - mn));
         uint32_t ch[4];
         for (int c = 0; c < 4; ++c)
-            ch[c] = static_cast<uint32_t>(static_cast<int32_t>(t * static_cast<double>(channelOf(high, c)) +
-                                                               (1.0 - t) * static_cast<double>(channelOf(low, c))));
+            ch[c] = static_cast<uint32_t>(
+                static_cast<int32_t>(t * static_cast<double>(channelOf(high, c)) +
+                                     (1.0 - t) * static_cast<double>(channelOf(low, c))));
         out.pixels()[i] = packPixel(ch[0], ch[1], ch[2], ch[3]);
     }
     return out;
@@ -289,18 +298,19 @@ TEST_P(PerlinNoiseMatchesDirectRule, PixelForPixel) {
     noise.low.setComponents(rgba(0, 40, 255, 10));
     noise.high.setComponents(rgba(255, 200, 0, 250));
     noise.update();
-    Bitmap expected = referencePerlin(c.w, c.h, c.persistence, c.octaves, c.seed, c.tiled, rgba(0, 40, 255, 10),
-                                      rgba(255, 200, 0, 250));
+    Bitmap expected = referencePerlin(c.w, c.h, c.persistence, c.octaves, c.seed, c.tiled,
+                                      rgba(0, 40, 255, 10), rgba(255, 200, 0, 250));
     ASSERT_EQ(noise.getBitmap().width(), c.w);
     for (size_t i = 0; i < expected.pixelCount(); ++i)
         ASSERT_EQ(noise.getBitmap().pixels()[i], expected.pixels()[i]) << "pixel " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PerlinNoiseMatchesDirectRule,
-                         ::testing::Values(PerlinCase{64, 48, 128, 5, 3, false}, PerlinCase{64, 48, 200, 4, 11, true},
-                                           PerlinCase{30, 17, 90, 6, -5, false}, PerlinCase{30, 17, 255, 3, 1, true},
-                                           PerlinCase{16, 16, 0, 1, 0, false}, PerlinCase{8, 300, 180, 9, 77, false},
-                                           PerlinCase{256, 64, 160, 8, 2, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PerlinNoiseMatchesDirectRule,
+    ::testing::Values(PerlinCase{64, 48, 128, 5, 3, false}, PerlinCase{64, 48, 200, 4, 11, true},
+                      PerlinCase{30, 17, 90, 6, -5, false}, PerlinCase{30, 17, 255, 3, 1, true},
+                      PerlinCase{16, 16, 0, 1, 0, false}, PerlinCase{8, 300, 180, 9, 77, false},
+                      PerlinCase{256, 64, 160, 8, 2, true}));
 
 TEST(PerlinNoise, AllSamplesEqualGivesTheLowColour) {
     PerlinNoise noise(256, 256);
@@ -345,7 +355,8 @@ TEST(PerlinNoise2, TablesFollowTheRandomSequence) {
     auto v = [](int32_t r) { return ((r % 512) - 256) / 256.0f; };
     float x = v(r3), y = v(r2), z = v(r1);
     if (x * x + y * y + z * z <= 1.0f) {
-        const double len = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
+        const double len =
+            std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
         EXPECT_FLOAT_EQ(t.gradient[0][0], static_cast<float>(x / len));
         EXPECT_FLOAT_EQ(t.gradient[0][2], static_cast<float>(z / len));
     }
@@ -354,7 +365,8 @@ TEST(PerlinNoise2, TablesFollowTheRandomSequence) {
         EXPECT_NEAR(g[0] * g[0] + g[1] * g[1] + g[2] * g[2], 1.0f, 1e-5f) << i;
     }
     // The copies, and entry 256 carried into the next build.
-    for (int i = 0; i <= 257; ++i) EXPECT_EQ(t.permutation[256 + i], t.permutation[i]) << i;
+    for (int i = 0; i <= 257; ++i)
+        EXPECT_EQ(t.permutation[256 + i], t.permutation[i]) << i;
     EXPECT_EQ(t.permutation[256], t.permutation[0]);
 }
 
@@ -370,7 +382,8 @@ TEST(PerlinNoise2, EntryTwoFiftySixCarriesOver) {
     seedRandom(5);
     buildGradientNoiseTables();
     bool differs = false;
-    for (int i = 0; i < 256; ++i) differs |= firstBuild[i] != gradientNoiseTables().permutation[i];
+    for (int i = 0; i < 256; ++i)
+        differs |= firstBuild[i] != gradientNoiseTables().permutation[i];
     EXPECT_EQ(differs, carried != 0);
     // Replaying the swaps by hand from the same draws.
     resetGradientNoiseTables();
@@ -386,12 +399,15 @@ TEST(PerlinNoise2, EntryTwoFiftySixCarriesOver) {
             if (static_cast<float>(s) <= 1.0f) break;
         }
     int32_t perm[257];
-    for (int i = 0; i < 256; ++i) perm[i] = i;
+    for (int i = 0; i < 256; ++i)
+        perm[i] = i;
     perm[256] = carry;
-    for (int i = 256; i >= 2; i -= 2) std::swap(perm[i], perm[nextRandom() % 256]);
+    for (int i = 256; i >= 2; i -= 2)
+        std::swap(perm[i], perm[nextRandom() % 256]);
     seedRandom(5);
     buildGradientNoiseTables();
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(gradientNoiseTables().permutation[i], perm[i]) << i;
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(gradientNoiseTables().permutation[i], perm[i]) << i;
 }
 
 TEST(PerlinNoise2, OctaveThreeToThreeIsOneOctaveOfEightCells) {

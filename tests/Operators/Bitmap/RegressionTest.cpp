@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BitmapTestSupport.h"
+#include "ByteBuilder.h"
 #include "Operators/Bitmap/AdjustLevel2D.h"
 #include "Operators/Bitmap/Blur.h"
 #include "Operators/Bitmap/Canvas.h"
@@ -24,7 +25,6 @@
 #include "Operators/Bitmap/Rect.h"
 #include "Operators/Bitmap/RenderText2.h"
 #include "Operators/Bitmap/Transform2D.h"
-#include "ByteBuilder.h"
 #include "core/ByteReader.h"
 #include "platform/TextRasteriserFreeType.h"
 
@@ -46,7 +46,8 @@ FixedBitmap& secondInput() {
 void readSized(Operator& op, int32_t w, int32_t h, std::initializer_list<int32_t> ints, uint32_t color) {
     ByteBuilder b;
     b.i32(w).i32(h);
-    for (int32_t v : ints) b.u8(0).i32(v);
+    for (int32_t v : ints)
+        b.u8(0).i32(v);
     b.u8(0).i32(static_cast<int32_t>(color));
     ByteReader r(b.span());
     op.readParameters(r);
@@ -65,17 +66,25 @@ struct Row {
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"Canvas", [] { Canvas op(512, 512); readSized(op, 24, 16, {}, rgba(1, 2, 3, 4)); return run(op); },
+        {"Canvas",
+         [] {
+             Canvas op(512, 512);
+             readSized(op, 24, 16, {}, rgba(1, 2, 3, 4));
+             return run(op);
+         },
          0x77e3216e2eb0e20bull},
-        {"Rect", [] {
+        {"Rect",
+         [] {
              Rect op(512, 512);
              op.addInput(&input());
              op.position.setComponents({30, 60});
              op.size.setComponents({100, 90});
              op.color.setComponents(rgba(250, 120, 10, 160));
              return run(op);
-         }, 0xa79eb13202725eabull},
-        {"Radial", [] {
+         },
+         0xa79eb13202725eabull},
+        {"Radial",
+         [] {
              Radial op(512, 512);
              op.addInput(&input());
              op.mode.setValue(3);
@@ -85,8 +94,10 @@ const std::vector<Row>& rows() {
              op.level.setComponents(rgba(60, 128, 200, 255));
              op.outer.setComponents(rgba(0, 40, 255, 90));
              return run(op);
-         }, 0x8572cad357081a2full},
-        {"Gradient", [] {
+         },
+         0x8572cad357081a2full},
+        {"Gradient",
+         [] {
              Gradient op(512, 512);
              op.addInput(&input());
              op.mode.setValue(1);
@@ -96,8 +107,10 @@ const std::vector<Row>& rows() {
              op.level.setComponents(rgba(90, 128, 170, 128));
              op.endColor.setComponents(rgba(0, 0, 255, 128));
              return run(op);
-         }, 0x60ffc75a0ce9db8bull},
-        {"PerlinNoise", [] {
+         },
+         0x60ffc75a0ce9db8bull},
+        {"PerlinNoise",
+         [] {
              PerlinNoise op(256, 256);
              op.addInput(&input());
              op.persistence.setValue(150);
@@ -107,8 +120,10 @@ const std::vector<Row>& rows() {
              op.low.setComponents(rgba(0, 0, 40, 255));
              op.high.setComponents(rgba(255, 220, 180, 255));
              return run(op);
-         }, 0x21fa1f224c94efc4ull},
-        {"PerlinNoise2", [] {
+         },
+         0x21fa1f224c94efc4ull},
+        {"PerlinNoise2",
+         [] {
              resetGradientNoiseTables();
              PerlinNoise2 op(256, 256);
              op.addInput(&input());
@@ -118,8 +133,10 @@ const std::vector<Row>& rows() {
              op.low.setComponents(rgba(10, 0, 0, 0));
              op.high.setComponents(rgba(255, 255, 200, 255));
              return run(op);
-         }, 0xc773104bd970412cull},
-        {"AdjustLevel2D", [] {
+         },
+         0xc773104bd970412cull},
+        {"AdjustLevel2D",
+         [] {
              AdjustLevel2D op(256, 256);
              op.addInput(&input());
              op.inLow.setComponents(rgba(10, 20, 30, 0));
@@ -128,8 +145,10 @@ const std::vector<Row>& rows() {
              op.outLow.setComponents(rgba(0, 50, 0, 0));
              op.outHigh.setComponents(rgba(255, 200, 100, 255));
              return run(op);
-         }, 0xa2a00c6eaa1b91d2ull},
-        {"Blur", [] {
+         },
+         0xa2a00c6eaa1b91d2ull},
+        {"Blur",
+         [] {
              Blur op(256, 256);
              op.addInput(&input());
              op.shape.setValue(1);
@@ -138,8 +157,10 @@ const std::vector<Row>& rows() {
              op.radius.setValue(3);
              op.amplify.setValue(20);
              return run(op);
-         }, 0x67eb8ed3a5d4811aull},
-        {"BlurGaussian", [] {
+         },
+         0x67eb8ed3a5d4811aull},
+        {"BlurGaussian",
+         [] {
              Blur op(256, 256);
              op.addInput(&input());
              op.shape.setValue(2);
@@ -148,8 +169,10 @@ const std::vector<Row>& rows() {
              op.radius.setValue(4);
              op.amplify.setValue(16);
              return run(op);
-         }, 0x77463c164242f60cull},
-        {"Displace", [] {
+         },
+         0x77463c164242f60cull},
+        {"Displace",
+         [] {
              Displace op(512, 512);
              op.addInput(&input());
              op.addInput(&secondInput());
@@ -157,21 +180,27 @@ const std::vector<Row>& rows() {
              op.mode.setValue(0);
              op.wrap.setValue(1);
              return run(op);
-         }, 0xe921819c31f5c600ull},
-        {"NormalMap", [] {
+         },
+         0xe921819c31f5c600ull},
+        {"NormalMap",
+         [] {
              NormalMap op(512, 512);
              op.addInput(&input());
              op.strength.setValue(3.5f);
              return run(op);
-         }, 0x3d9aec8c0ba9000dull},
-        {"ExternalBitmap", [] {
+         },
+         0x3d9aec8c0ba9000dull},
+        {"ExternalBitmap",
+         [] {
              ExternalBitmap op;
              const auto png = readFile(dataPath("png/rgb64x32.png"));
              ByteReader r(png);
              op.readParameters(r);
              return run(op);
-         }, 0x195b114d31e4b203ull},
-        {"RenderText2", [] {
+         },
+         0x195b114d31e4b203ull},
+        {"RenderText2",
+         [] {
              static FreeTypeTextRasteriser raster(dataPath("fonts"));
              RenderText2 op(512, 512);
              op.addInput(&input());
@@ -185,8 +214,10 @@ const std::vector<Row>& rows() {
              op.range.setComponents({1, 5});
              op.text.setValue(SimpleString("xText"));
              return run(op);
-         }, 0x880419c4f770d425ull},
-        {"Merge", [] {
+         },
+         0x880419c4f770d425ull},
+        {"Merge",
+         [] {
              Merge op(512, 512);
              op.addInput(&input());
              op.addInput(&secondInput());
@@ -195,8 +226,10 @@ const std::vector<Row>& rows() {
              op.clamp.setValue(1);
              op.offset.setComponents({5, -3});
              return run(op);
-         }, 0x807f46f357eadeeaull},
-        {"Transform2D", [] {
+         },
+         0x807f46f357eadeeaull},
+        {"Transform2D",
+         [] {
              Transform2D op(Vector2Int{512, 512});
              op.addInput(&input());
              op.translation.setComponents({10, -20});
@@ -204,14 +237,18 @@ const std::vector<Row>& rows() {
              op.zoom.setComponents({230, 300});
              op.center.setComponents({128, 100});
              return run(op);
-         }, 0x5deb23e8e46e270ull},
-        {"CanvasSize", [] {
+         },
+         0x5deb23e8e46e270ull},
+        {"CanvasSize",
+         [] {
              CanvasSize op(512, 512);
              readSized(op, 64, 30, {1, 0, 0}, rgba(9, 9, 9, 255));
              op.addInput(&input());
              return run(op);
-         }, 0x33c502a7e4b76d8dull},
-        {"ImageSize", [] {
+         },
+         0x33c502a7e4b76d8dull},
+        {"ImageSize",
+         [] {
              ImageSize op(512, 512);
              ByteBuilder b;
              b.i32(70).i32(25).u8(0).i32(1);
@@ -219,7 +256,8 @@ const std::vector<Row>& rows() {
              op.readParameters(r);
              op.addInput(&input());
              return run(op);
-         }, 0x6c632461bb858540ull},
+         },
+         0x6c632461bb858540ull},
     };
     return table;
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Records what it was asked to draw and covers one chosen pixel.
 class RecordingRasteriser : public TextRasteriser {
-public:
+  public:
     std::u32string text;
     std::string family;
     TextRequest last; // its views are valid only during the call
@@ -26,7 +26,8 @@ public:
         last = request;
         text = std::u32string(request.text);
         family = std::string(request.family);
-        if (coverX >= 0 && coverX < width && coverY >= 0 && coverY < height) mask[coverY * width + coverX] = coverage;
+        if (coverX >= 0 && coverX < width && coverY >= 0 && coverY < height)
+            mask[coverY * width + coverX] = coverage;
     }
 };
 
@@ -79,7 +80,8 @@ TEST(RenderText2, EmptyTextWithoutInputIsTransparent) {
     op.update();
     const Bitmap& b = op.getBitmap();
     ASSERT_EQ(b.width(), 512);
-    for (size_t i = 0; i < b.pixelCount(); ++i) ASSERT_EQ(b.pixels()[i], 0u);
+    for (size_t i = 0; i < b.pixelCount(); ++i)
+        ASSERT_EQ(b.pixels()[i], 0u);
 }
 
 TEST(RenderText2, CoverageBlendsOverTheInput) {
@@ -134,8 +136,10 @@ Extent extentOf(const Bitmap& b) {
             e.y0 = std::min(e.y0, y);
             e.x1 = std::max(e.x1, x);
             e.y1 = std::max(e.y1, y);
-            if (a == 255) ++e.full;
-            else ++e.partial;
+            if (a == 255)
+                ++e.full;
+            else
+                ++e.partial;
         }
     return e;
 }
@@ -200,7 +204,8 @@ TEST(FreeTypeText, StylesChangeThePixels) {
     const Bitmap upright = renderPinned("l", 0, 3);
     EXPECT_NE(checksum(italic), checksum(upright));
     const Extent strike = extentOf(renderPinned("o", 8, 3));
-    EXPECT_GT(strike.x1 - strike.x0, extentOf(renderPinned("o", 0, 3)).x1 - extentOf(renderPinned("o", 0, 3)).x0 - 1);
+    EXPECT_GT(strike.x1 - strike.x0,
+              extentOf(renderPinned("o", 0, 3)).x1 - extentOf(renderPinned("o", 0, 3)).x0 - 1);
 }
 
 TEST(FreeTypeText, PinnedFontPixelsAreStable) {

@@ -30,7 +30,8 @@ struct Sources {
         return *ops.back();
     }
     void wireAll(Operator& target, std::initializer_list<float> values) {
-        for (float v : values) wire(target, v);
+        for (float v : values)
+            wire(target, v);
     }
 };
 
@@ -53,7 +54,7 @@ TEST(Arithmetic, ResultsForInputCounts) {
     EXPECT_EQ(evaluate<Div>({6.0f, 4.0f}), 1.5f);
     EXPECT_EQ(evaluate<Div>({5.0f, 0.0f}), 5.0f); // divides by 1
     EXPECT_EQ(evaluate<Div>({5.0f}), 0.0f);
-    EXPECT_EQ(evaluate<Mod>({5.0f, 0.0f}), 0.0f); // remainder of 5 / 1
+    EXPECT_EQ(evaluate<Mod>({5.0f, 0.0f}), 0.0f);   // remainder of 5 / 1
     EXPECT_EQ(evaluate<Mod>({-7.0f, 3.0f}), -1.0f); // sign of the dividend
     EXPECT_EQ(evaluate<Mod>({7.5f, -2.0f}), 1.5f);
 }
@@ -105,21 +106,18 @@ TEST(Clamp, BoundsAndMissingInput) {
         std::vector<float> in;
         float expected;
     } cases[] = {
-        {0, 1, {}, 0},        // no input: the lower bound
-        {-2, 1, {}, -2},
-        {0, 1, {0.25f}, 0.25f},
-        {0, 1, {3}, 1},
-        {0, 1, {-3}, 0},
-        {5, 1, {3}, 5},       // lower above upper: lower wins
-        {5, 1, {0}, 5},
-        {0, 1, {0.5f, 0.5f}, 0}, // two inputs: the lower bound
+        {0, 1, {}, 0}, // no input: the lower bound
+        {-2, 1, {}, -2}, {0, 1, {0.25f}, 0.25f},  {0, 1, {3}, 1},
+        {0, 1, {-3}, 0}, {5, 1, {3}, 5},          // lower above upper: lower wins
+        {5, 1, {0}, 5},  {0, 1, {0.5f, 0.5f}, 0}, // two inputs: the lower bound
     };
     for (const auto& c : cases) {
         Clamp op;
         op.lower.setValue(c.lower);
         op.upper.setValue(c.upper);
         Sources s;
-        for (float v : c.in) s.wire(op, v);
+        for (float v : c.in)
+            s.wire(op, v);
         EXPECT_EQ(op.getValue(), c.expected) << c.lower << " " << c.upper;
     }
 }
@@ -129,12 +127,23 @@ TEST(MathCompare, ModesWithTolerance) {
         int mode;
         float a, b, expected;
     } cases[] = {
-        {2, 1.0f, 1.0005f, 1}, {2, 1.0f, 1.002f, 0}, {2, 1.0f, 0.9995f, 1},
-        {0, 1.0f, 1.002f, 1},  {0, 1.0f, 1.0005f, 0}, {0, 1.0f, 0.5f, 0},
-        {1, 1.0f, 1.002f, 1},  {1, 1.0f, 1.0005f, 1}, {1, 1.0f, 0.5f, 0},
-        {3, 1.0f, 1.002f, 0},  {3, 1.0f, 1.0005f, 1}, {3, 1.0f, 0.5f, 1},
-        {4, 1.0f, 1.002f, 0},  {4, 1.0f, 1.0005f, 0}, {4, 1.0f, 0.5f, 1},
-        {5, 1.0f, 2.0f, 0},    {-1, 1.0f, 1.0f, 0},
+        {2, 1.0f, 1.0005f, 1},
+        {2, 1.0f, 1.002f, 0},
+        {2, 1.0f, 0.9995f, 1},
+        {0, 1.0f, 1.002f, 1},
+        {0, 1.0f, 1.0005f, 0},
+        {0, 1.0f, 0.5f, 0},
+        {1, 1.0f, 1.002f, 1},
+        {1, 1.0f, 1.0005f, 1},
+        {1, 1.0f, 0.5f, 0},
+        {3, 1.0f, 1.002f, 0},
+        {3, 1.0f, 1.0005f, 1},
+        {3, 1.0f, 0.5f, 1},
+        {4, 1.0f, 1.002f, 0},
+        {4, 1.0f, 1.0005f, 0},
+        {4, 1.0f, 0.5f, 1},
+        {5, 1.0f, 2.0f, 0},
+        {-1, 1.0f, 1.0f, 0},
         // 1 + tolerance rounds up in float; the sum in double stays below b.
         {0, 1.0f, 1.00100005f, 1},
     };
@@ -188,7 +197,8 @@ struct RampArray : ArrayOperator {
     void update() override {
         if (!dirty) return;
         array_.resize(n_);
-        for (int32_t i = 0; i < n_; ++i) array_[i] = static_cast<float>(i + 1);
+        for (int32_t i = 0; i < n_; ++i)
+            array_[i] = static_cast<float>(i + 1);
         clearDirty();
     }
     void resize() override {}
@@ -331,7 +341,7 @@ TEST(Pid, ResetsWithoutTwoInputs) {
     s.wire(pid, 4.0f);
     EXPECT_EQ(pid.getValue(), 0.0f);
     FloatOperator& time = s.wire(pid, 1.0f);
-    pid.invalidate(); // wiring alone does not invalidate
+    pid.invalidate();                // wiring alone does not invalidate
     EXPECT_EQ(pid.getValue(), 4.0f); // P = 1 reaches the target in one step
     s.wire(pid, 0.0f);
     time.setValue(2.0f);

@@ -17,11 +17,11 @@ namespace {
 
 using testing::FixedBitmap;
 using testing::FixedTexture;
-using testing::Rgba;
 using testing::pack;
+using testing::Rgba;
 
 class Compositing : public testing::RenderGl {
-protected:
+  protected:
     // An off-screen destination of w x h, cleared to opaque black.
     void beginDestination(RenderTarget& t, int w, int h) {
         t.destination.setValue(RenderTarget::kOffscreen);
@@ -48,8 +48,8 @@ void useAlphaBlending(Layer2D& layer) {
 TEST_F(Compositing, BitmapToRenderUploadsRowsReversedIn2DAndTheBottomRowIn1D) {
     // A 3 x 2 bitmap: top row red shades, bottom row green shades.
     FixedBitmap bitmap(3, 2,
-                       {pack({10, 0, 0, 255}), pack({20, 0, 0, 255}), pack({30, 0, 0, 255}), pack({0, 40, 0, 255}),
-                        pack({0, 50, 0, 255}), pack({0, 60, 0, 255})});
+                       {pack({10, 0, 0, 255}), pack({20, 0, 0, 255}), pack({30, 0, 0, 255}),
+                        pack({0, 40, 0, 255}), pack({0, 50, 0, 255}), pack({0, 60, 0, 255})});
     BitmapToRender upload;
     upload.magFilter.setValue(GL_NEAREST);
     upload.twoDimensional.setValue(1);
@@ -119,7 +119,9 @@ TEST_F(Compositing, BitmapToRenderFiltersAndMipmapsFollowTheParameters) {
 TEST_F(Compositing, Layer2DKeepsTheAspectRatioAndCentresOverflow) {
     // A 60 x 20 input on a 40 x 40 destination: the layer is 120 pixels
     // wide, centred, 40 of them outside on each side.
-    FixedTexture wide(60, 20, [](int x, int) { return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
+    FixedTexture wide(60, 20, [](int x, int) {
+        return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    });
     Layer2D layer;
     layer.addInput(&wide);
     useAlphaBlending(layer);
@@ -129,7 +131,7 @@ TEST_F(Compositing, Layer2DKeepsTheAspectRatioAndCentresOverflow) {
     // Texture x = 40 .. 80 of 120 shows; the red half ends at 60 -> pixel 20.
     EXPECT_EQ(pixel(19, 20), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(pixel(20, 20), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(pixel(5, 0), (Rgba{255, 0, 0, 255}));   // full height
+    EXPECT_EQ(pixel(5, 0), (Rgba{255, 0, 0, 255})); // full height
     EXPECT_EQ(pixel(35, 39), (Rgba{0, 0, 255, 255}));
     activeTarget().setCurrent(nullptr);
 }
@@ -146,10 +148,10 @@ TEST_F(Compositing, Layer2DScaledAndMovedCoversTheRightHalfOfTheMiddleBand) {
     beginDestination(dest, 40, 32);
     layer.render();
     const Rgba on{255, 255, 255, 255}, off{0, 0, 0, 255};
-    EXPECT_EQ(pixel(20, 8), on);  // left edge at the centre
+    EXPECT_EQ(pixel(20, 8), on); // left edge at the centre
     EXPECT_EQ(pixel(19, 16), off);
     EXPECT_EQ(pixel(39, 23), on);
-    EXPECT_EQ(pixel(30, 7), off); // below the band
+    EXPECT_EQ(pixel(30, 7), off);  // below the band
     EXPECT_EQ(pixel(30, 24), off); // above it
     activeTarget().setCurrent(nullptr);
 }
@@ -259,12 +261,12 @@ TEST_F(Compositing, RenderMergeDrawsItsInputsIntoTheFirstAndRestoresTheDestinati
 
 // Reports a fixed depth texture name; draws nothing.
 class DepthSource : public RenderOperator {
-public:
+  public:
     explicit DepthSource(uint32_t name) : name_(name) {}
     uint32_t getDepthTexture() override { return name_; }
     void render() override {}
 
-private:
+  private:
     uint32_t name_;
 };
 
@@ -320,7 +322,9 @@ TEST_F(Compositing, RenderSubAddsTheDifferenceAboveTheThreshold) {
 }
 
 TEST_F(Compositing, FxResizeResamplesToItsOwnSize) {
-    FixedTexture big(64, 64, [](int x, int y) { return x < 32 && y < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
+    FixedTexture big(64, 64, [](int x, int y) {
+        return x < 32 && y < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    });
     fxResize resize;
     resize.widthParam.setValue(16);
     resize.heightParam.setValue(8);

@@ -21,7 +21,7 @@ class EffectPasses : public testing::RenderGl {};
 
 // Red from unit 0, green from unit 1, blue from unit 2.
 class ThreeWay : public EffectOperator {
-public:
+  public:
     static constexpr const char* kFragmentShader = R"glsl(
 uniform sampler2D first;
 uniform sampler2D second;
@@ -36,7 +36,8 @@ void main()
     void renderEffect() override {
         EffectPass pass;
         pass.program = programFor(kFragmentShader);
-        for (int32_t i = 0; i < inputs.size(); ++i) pass.textures.push_back(renderInput(*this, i)->getTexture());
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            pass.textures.push_back(renderInput(*this, i)->getTexture());
         pass.target = targetOfSize(renderInput(*this, 0)->getSize());
         pass.uniforms = [](GLuint p) {
             setUniformInt(p, "first", 0);
@@ -46,13 +47,14 @@ void main()
         runEffectPass(pass);
     }
 
-protected:
+  protected:
     int32_t inputsNeeded() const override { return 3; }
 };
 
 TEST_F(EffectPasses, ThreeInputsReachTheShaderOnUnitsZeroToTwo) {
     // Every input has all three channels, so a mixed-up unit would show.
-    FixedTexture a(8, 4, Rgba{10, 20, 30, 255}), b(8, 4, Rgba{40, 50, 60, 255}), c(8, 4, Rgba{70, 80, 90, 255});
+    FixedTexture a(8, 4, Rgba{10, 20, 30, 255}), b(8, 4, Rgba{40, 50, 60, 255}),
+        c(8, 4, Rgba{70, 80, 90, 255});
     ThreeWay effect;
     effect.addInput(&a);
     effect.addInput(&b);
@@ -67,7 +69,7 @@ TEST_F(EffectPasses, ThreeInputsReachTheShaderOnUnitsZeroToTwo) {
 // Shows the depth of its input's depth texture in red and the input's
 // green, on the spec's units: colour on 0, depth on 1.
 class DepthToRed : public EffectOperator {
-public:
+  public:
     static constexpr const char* kFragmentShader = R"glsl(
 uniform sampler2D colorTexture;
 uniform sampler2D depthTexture;
@@ -125,7 +127,7 @@ TEST_F(EffectPasses, DepthTexturesAreInputsLikeAnyOtherAndKeepTheModesThePassSet
 // own target. The first swaps red and blue, the second keeps only the
 // left half of what it draws, over a target it does not clear.
 class TwoPass : public EffectOperator {
-public:
+  public:
     static constexpr const char* kSwapShader = R"glsl(
 uniform sampler2D inputTexture;
 void main()
@@ -176,7 +178,7 @@ void main()
     bool clearOwnTarget = true;
     std::array<float, 4> ownClearColor = {0, 0, 1, 1};
 
-private:
+  private:
     FragmentProgram leftHalf_;
 };
 
@@ -192,7 +194,8 @@ TEST_F(EffectPasses, TwoPassesRunThroughAnIntermediateTargetIntoTheOwnOne) {
         EXPECT_NE(intermediate, effect.getRenderTarget());
         EXPECT_EQ(texel(intermediate->colorTexture, 8, 6, 3), (Rgba{0, 128, 255, 255}));
         EXPECT_EQ(texel(effect.getTexture(), 8, 1, 3), (Rgba{0, 128, 255, 255}));
-        EXPECT_EQ(texel(effect.getTexture(), 8, 6, 3), (Rgba{0, 0, 255, 255})) << "cleared to the pass's colour";
+        EXPECT_EQ(texel(effect.getTexture(), 8, 6, 3), (Rgba{0, 0, 255, 255}))
+            << "cleared to the pass's colour";
 
         // Not cleared: the right half keeps what the first update drew.
         effect.clearOwnTarget = false;
@@ -227,7 +230,8 @@ TEST_F(EffectPasses, APassLeavesTheGlStateAsItFoundIt) {
     glBindTexture(GL_TEXTURE_2D, a.getTexture());
     glMatrixMode(GL_PROJECTION);
     glEnable(GL_BLEND);
-    const GLint attribDepth = integer(GL_ATTRIB_STACK_DEPTH), modelviewDepth = integer(GL_MODELVIEW_STACK_DEPTH);
+    const GLint attribDepth = integer(GL_ATTRIB_STACK_DEPTH),
+                modelviewDepth = integer(GL_MODELVIEW_STACK_DEPTH);
 
     effect.invalidate();
     effect.update();
@@ -253,10 +257,11 @@ TEST_F(EffectPasses, APassLeavesTheGlStateAsItFoundIt) {
 
 // Wraps its input with a mode GL does not know.
 class BadWrap : public EffectOperator {
-public:
+  public:
     void renderEffect() override {
         EffectPass pass;
-        pass.program = programFor("uniform sampler2D t; void main() { gl_FragColor = texture2D(t, gl_TexCoord[0].st); }\n");
+        pass.program = programFor(
+            "uniform sampler2D t; void main() { gl_FragColor = texture2D(t, gl_TexCoord[0].st); }\n");
         pass.textures = {{renderInput(*this, 0)->getTexture(), 0x7FFF}};
         pass.target = targetOfSize({4, 4});
         runEffectPass(pass);

@@ -16,7 +16,7 @@ using testing::FixedTexture;
 using testing::Rgba;
 
 class GlTools : public testing::RenderGl {
-protected:
+  protected:
     // The pieces of GL state the scopes promise to restore.
     struct State {
         GLint attribDepth, clientAttribDepth, matrixMode, activeUnit, program;
@@ -24,10 +24,10 @@ protected:
         bool operator==(const State&) const = default;
     };
     static State state() {
-        return {integer(GL_ATTRIB_STACK_DEPTH),     integer(GL_CLIENT_ATTRIB_STACK_DEPTH),
-                integer(GL_MATRIX_MODE),            integer(GL_ACTIVE_TEXTURE),
-                integer(GL_CURRENT_PROGRAM),        integer(GL_PROJECTION_STACK_DEPTH),
-                integer(GL_TEXTURE_STACK_DEPTH),    integer(GL_MODELVIEW_STACK_DEPTH)};
+        return {integer(GL_ATTRIB_STACK_DEPTH),  integer(GL_CLIENT_ATTRIB_STACK_DEPTH),
+                integer(GL_MATRIX_MODE),         integer(GL_ACTIVE_TEXTURE),
+                integer(GL_CURRENT_PROGRAM),     integer(GL_PROJECTION_STACK_DEPTH),
+                integer(GL_TEXTURE_STACK_DEPTH), integer(GL_MODELVIEW_STACK_DEPTH)};
     }
     static float matrixElement(GLenum which, int i) {
         GLfloat m[16];

@@ -14,8 +14,8 @@ struct PlacementCase {
     double left, right, bottom, top;
 };
 
-LayerPlacement placement(Vector2Int dest, Vector2Int input, bool stretch, float sx = 1, float sy = 1, float px = 0,
-                         float py = 0, float ax = 0, float ay = 0) {
+LayerPlacement placement(Vector2Int dest, Vector2Int input, bool stretch, float sx = 1, float sy = 1,
+                         float px = 0, float py = 0, float ax = 0, float ay = 0) {
     LayerPlacement p;
     p.destination = dest;
     p.input = input;
@@ -30,14 +30,14 @@ TEST(LayerPlacement, SizesMarginsAndEdges) {
     const PlacementCase cases[] = {
         // Keeping 16:9 on 4:3: 1365 pixels wide; the margin -341 / 2 is
         // -170 toward zero, so the quad spans 1364 pixels, centred.
-        {"aspect kept", placement({1024, 768}, {1920, 1080}, false), 1365, 768, -170.0 / 1024, 1 + 170.0 / 1024, 0,
-         1},
+        {"aspect kept", placement({1024, 768}, {1920, 1080}, false), 1365, 768, -170.0 / 1024,
+         1 + 170.0 / 1024, 0, 1},
         {"stretched, full", placement({1024, 768}, {1920, 1080}, true), 1024, 768, 0, 1, 0, 1},
-        {"right half of the middle band", placement({1024, 768}, {16, 16}, true, 0.5f, 0.5f, 0.25f), 512, 384, 0.5,
-         1.0, 0.25, 0.75},
+        {"right half of the middle band", placement({1024, 768}, {16, 16}, true, 0.5f, 0.5f, 0.25f), 512, 384,
+         0.5, 1.0, 0.25, 0.75},
         // An odd margin rounds toward zero: (101 - 50) / 2 = 25.
-        {"odd margin", placement({101, 100}, {10, 10}, true, 0.5f, 0.5f), 50, 50, 25.0 / 101, 1 - 25.0 / 101, 0.25,
-         0.75},
+        {"odd margin", placement({101, 100}, {10, 10}, true, 0.5f, 0.5f), 50, 50, 25.0 / 101, 1 - 25.0 / 101,
+         0.25, 0.75},
         // The anchor moves the layer by its own size.
         {"anchored", placement({200, 100}, {1, 1}, true, 0.5f, 0.5f, 0, 0, 0.5f, -1.0f), 100, 50, 0.25 - 0.25,
          0.75 - 0.25, 0.25 + 0.5, 0.75 + 0.5},

@@ -25,13 +25,14 @@ using RenderGl = GlFixture;
 // A render result with fixed pixels: an own texture of the given size,
 // filled by a function of (x, y) with y = 0 the bottom row.
 class FixedTexture : public RenderOperator {
-public:
+  public:
     template <typename F> FixedTexture(int w, int h, F colorAt) {
         width = w;
         height = h;
         std::vector<uint32_t> data(size_t(w) * size_t(h));
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) data[size_t(y) * w + x] = pack(colorAt(x, y));
+            for (int x = 0; x < w; ++x)
+                data[size_t(y) * w + x] = pack(colorAt(x, y));
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
@@ -45,7 +46,7 @@ public:
     uint32_t getTexture() override { return texture_; }
     Vector2Int getSize() override { return {width, height}; }
 
-private:
+  private:
     GLuint texture_ = 0;
 };
 

@@ -68,8 +68,8 @@ TEST_F(Targets, SamplingChoosesTheStagesAndTheResolveFillsTheTexture) {
         {1, true, 4, 1, true, 160, 0, GL_LINEAR},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "samples " << c.samples << " supported " << c.supported << " ati "
-                                          << c.ati);
+        SCOPED_TRACE(::testing::Message()
+                     << "samples " << c.samples << " supported " << c.supported << " ati " << c.ati);
         releaseRenderResources();
         multisampleSupported = c.supported;
         gl::vendorIsAti = c.ati;
@@ -94,7 +94,7 @@ TEST_F(Targets, SamplingChoosesTheStagesAndTheResolveFillsTheTexture) {
             EXPECT_EQ(textureFilter(fbo->colorTexture), c.filter);
             EXPECT_NE(t.getDepthTexture(), 0u);
 
-            fill(0, 1, 0); // green over the red clear
+            fill(0, 1, 0);                      // green over the red clear
             activeTarget().setCurrent(nullptr); // finishes t: resolve
             activeTarget().rebind();
             EXPECT_EQ(boundFramebuffer(), 0);
@@ -163,7 +163,7 @@ TEST_F(Targets, ReconfigureRebuildsOnlyOnChangeAndBindRebuildsLostFramebuffers) 
 
 // Counts invalidations reaching it.
 class Probe : public Operator {
-public:
+  public:
     void invalidate() override {
         ++invalidations;
         Operator::invalidate();
@@ -195,7 +195,9 @@ TEST_F(Targets, ClearFlagsChooseWhatIsCleared) {
         int32_t flags;
         Rgba color;
         float depth;
-    } cases[] = {{0, {0, 0, 255, 255}, 0.25f}, {1, {255, 0, 0, 255}, 0.25f}, {2, {0, 0, 255, 255}, 1.0f},
+    } cases[] = {{0, {0, 0, 255, 255}, 0.25f},
+                 {1, {255, 0, 0, 255}, 0.25f},
+                 {2, {0, 0, 255, 255}, 1.0f},
                  {3, {255, 0, 0, 255}, 1.0f}};
     RenderTarget t;
     makeOffscreen(t, 8, 8);
@@ -266,7 +268,7 @@ TEST_F(Targets, SizesComeFromTheFirstInputOrTheOperatorItself) {
 
 // An effect that inverts the colour of its input, through the shared pass.
 class Invert : public EffectOperator {
-public:
+  public:
     void renderEffect() override {
         ++passes;
         runEffectPass("uniform sampler2D image; uniform float amount;\n"
@@ -283,7 +285,9 @@ public:
 };
 
 TEST_F(Targets, TheEffectPassDrawsIntoATargetOfTheInputSizeAndRebindsTheDestination) {
-    FixedTexture image(24, 12, [](int x, int) { return x < 12 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
+    FixedTexture image(24, 12, [](int x, int) {
+        return x < 12 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    });
     Invert effect;
     EXPECT_EQ(effect.getTexture(), 0u);
     effect.update(); // no input: nothing happens

@@ -185,7 +185,7 @@ int evalInChild(const std::vector<std::string>& args) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         demoContext().setResolution(640, 480); // what a fresh process starts with
-        std::fclose(stdout); // the child's report line is not the test's output
+        std::fclose(stdout);                   // the child's report line is not the test's output
         ::_exit(runEvalCommand(args));
     }
     int status = 0;

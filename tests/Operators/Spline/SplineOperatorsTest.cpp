@@ -19,7 +19,9 @@
 using namespace lantern;
 
 namespace lantern {
-void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+void PrintTo(const Vector3& v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 } // namespace lantern
 
 namespace {
@@ -49,7 +51,8 @@ struct CountingSpiral : SplineSpiral {
 // A fixed array, clean from the start.
 struct FixedArray : ArrayOperator {
     explicit FixedArray(std::vector<float> values) : ArrayOperator(static_cast<int32_t>(values.size())) {
-        for (size_t i = 0; i < values.size(); ++i) array_[static_cast<int32_t>(i)] = values[i];
+        for (size_t i = 0; i < values.size(); ++i)
+            array_[static_cast<int32_t>(i)] = values[i];
         clearDirty();
     }
     void resize() override {}
@@ -108,11 +111,13 @@ TEST(SplineSmooth, AveragesAWindowCentredOnT) {
     SplineSpiral spiral;
     smooth.addInput(&spiral);
     // Count 1 is the input itself.
-    for (float t : {-2.0f, 0.3f, 5.0f}) expectNear(smooth.getPoint(t), spiral.getPoint(t));
+    for (float t : {-2.0f, 0.3f, 5.0f})
+        expectNear(smooth.getPoint(t), spiral.getPoint(t));
     // Three samples a quarter apart around t.
     smooth.sampleCount.setValue(3);
     smooth.spacing.setValue(0.25f);
-    Vector3 expected = (spiral.getPoint(0.75f) + spiral.getPoint(1.0f) + spiral.getPoint(1.25f)) * (1.0f / 3.0f);
+    Vector3 expected =
+        (spiral.getPoint(0.75f) + spiral.getPoint(1.0f) + spiral.getPoint(1.25f)) * (1.0f / 3.0f);
     expectNear(smooth.getPoint(1.0f), expected);
     smooth.sampleCount.setValue(0);
     EXPECT_EQ(smooth.getPoint(1.0f), Vector3());
@@ -134,7 +139,8 @@ TEST(SplineTransform, ScalesRotatesTranslatesAndRemapsT) {
     expectNear(transform.getPoint(1.0f), Vector3(10.0f - 6.0f, 20.0f + 3.0f, 39.0f), 1e-5f);
     // All-zero scale: every point lands on the translation.
     transform.scale.setComponents({0.0f, 0.0f, 0.0f, 2.0f});
-    for (float t : {-5.0f, 0.0f, 7.0f}) EXPECT_EQ(transform.getPoint(t), Vector3(10.0f, 20.0f, 30.0f));
+    for (float t : {-5.0f, 0.0f, 7.0f})
+        EXPECT_EQ(transform.getPoint(t), Vector3(10.0f, 20.0f, 30.0f));
 }
 
 TEST(SplineCache, InterpolatesSamplesAndHoldsTheEnds) {
@@ -147,8 +153,10 @@ TEST(SplineCache, InterpolatesSamplesAndHoldsTheEnds) {
     cache.addInput(&spiral);
     Vector3 mid = (reference.getPoint(0.3f) + reference.getPoint(0.4f)) * 0.5f;
     expectNear(cache.getPoint(0.35f), mid);
-    for (float t : {1.0f, 1.5f, 100.0f}) expectNear(cache.getPoint(t), reference.getPoint(1.0f));
-    for (float t : {-0.01f, -7.0f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    for (float t : {1.0f, 1.5f, 100.0f})
+        expectNear(cache.getPoint(t), reference.getPoint(1.0f));
+    for (float t :
+         {-0.01f, -7.0f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         expectNear(cache.getPoint(t), reference.getPoint(0.0f));
     expectNear(cache.getPoint(0.35f), mid);
     // Each sample was taken from the input once, on first use.
@@ -189,7 +197,8 @@ TEST(SplineCache, DegenerateSettingsGiveTheOrigin) {
         cache.length.setValue(c.length);
         cache.resolution.setValue(c.resolution);
         cache.addInput(&spiral);
-        for (float t : {-1.0f, 0.0f, 0.5f, 2.0f}) EXPECT_EQ(cache.getPoint(t), Vector3()) << c.length << " " << c.resolution;
+        for (float t : {-1.0f, 0.0f, 0.5f, 2.0f})
+            EXPECT_EQ(cache.getPoint(t), Vector3()) << c.length << " " << c.resolution;
     }
     SplineCache unwired;
     EXPECT_EQ(unwired.getPoint(0.5f), Vector3());
@@ -214,8 +223,10 @@ TEST(SplineFromArray, PolylineOverTheShortestArray) {
 TEST(SplineFromArray, OnePointEmptyArraysAndWrongWiring) {
     FixedArray one({5}), empty({});
     SplineFromArray single;
-    for (int k = 0; k < 3; ++k) single.addInput(&one);
-    for (float t : {-0.5f, 0.0f, 0.5f, 4.0f}) EXPECT_EQ(single.getPoint(t), Vector3(5, 5, 5)) << t;
+    for (int k = 0; k < 3; ++k)
+        single.addInput(&one);
+    for (float t : {-0.5f, 0.0f, 0.5f, 4.0f})
+        EXPECT_EQ(single.getPoint(t), Vector3(5, 5, 5)) << t;
 
     SplineFromArray withEmpty;
     withEmpty.addInput(&one);
@@ -237,7 +248,8 @@ namespace {
 double referenceBasis(const std::vector<float>& knot, int i, int k, double t) {
     if (k == 0) return knot[i] <= t && t < knot[i + 1] ? 1.0 : 0.0;
     return referenceBasis(knot, i, k - 1, t) * (t - knot[i]) / (static_cast<double>(knot[i + k]) - knot[i]) +
-           referenceBasis(knot, i + 1, k - 1, t) * (knot[i + k + 1] - t) / (static_cast<double>(knot[i + k + 1]) - knot[i + 1]);
+           referenceBasis(knot, i + 1, k - 1, t) * (knot[i + k + 1] - t) /
+               (static_cast<double>(knot[i + k + 1]) - knot[i + 1]);
 }
 
 } // namespace
@@ -269,7 +281,8 @@ TEST(SplineNoise, OrderOneIsPiecewiseConstant) {
     noise.update();
     const auto points = noise.controlPoints();
     for (int j = 0; j < 6; ++j)
-        for (float f : {0.0f, 0.5f, 0.99f}) EXPECT_EQ(noise.getPoint(2.5f + j + f), points[j]) << j << " " << f;
+        for (float f : {0.0f, 0.5f, 0.99f})
+            EXPECT_EQ(noise.getPoint(2.5f + j + f), points[j]) << j << " " << f;
     EXPECT_EQ(noise.getPoint(2.4f), Vector3());
     EXPECT_EQ(noise.getPoint(8.5f), Vector3());
 }
@@ -284,7 +297,8 @@ TEST(SplineNoise, MatchesTheRecursiveBasis) {
         noise.update();
         const auto points = noise.controlPoints();
         std::vector<float> knots;
-        for (int i = 0; i < 9 + 2 * order; ++i) knots.push_back(static_cast<float>(i) - 1.25f);
+        for (int i = 0; i < 9 + 2 * order; ++i)
+            knots.push_back(static_cast<float>(i) - 1.25f);
         for (float t = -3.0f; t < 12.0f; t += 0.173f) {
             Vector3 expected;
             double weights = 0;

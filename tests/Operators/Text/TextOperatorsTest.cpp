@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text(StringOperator& op) { return op.getValue().str(); }
+std::string text(StringOperator& op) {
+    return op.getValue().str();
+}
 
 struct Texts {
     std::vector<std::unique_ptr<StringOperator>> ops;
@@ -51,12 +53,9 @@ TEST(TextFromFloat, FormatsItsInput) {
         float value;
         const char* expected;
     } cases[] = {
-        {"%.1f", 2.5f, "2.5"},
-        {"x = %08.3f!", -1.25f, "x = -001.250!"},
-        {"%.0f%%", 50.0f, "50%"},
-        {"%e", 1000.0f, "1.000000e+03"},
-        {"%G", 0.5f, "0.5"},
-        {"%lf", 0.25f, "0.250000"},
+        {"%.1f", 2.5f, "2.5"},    {"x = %08.3f!", -1.25f, "x = -001.250!"},
+        {"%.0f%%", 50.0f, "50%"}, {"%e", 1000.0f, "1.000000e+03"},
+        {"%G", 0.5f, "0.5"},      {"%lf", 0.25f, "0.250000"},
     };
     for (const auto& c : cases) {
         TextFromFloat op;
@@ -79,7 +78,8 @@ TEST(TextFromFloat, RefusedFormatsLeaveTheValue) {
     FloatOperator v(1.0f);
     op.addInput(&v);
     EXPECT_EQ(text(op), "1.00");
-    for (const char* bad : {"%s", "%n", "%d", "%f %f", "%*f", "%.*f", "%1$f", "%Lf", "no conversion", "%f%", "%"}) {
+    for (const char* bad :
+         {"%s", "%n", "%d", "%f %f", "%*f", "%.*f", "%1$f", "%Lf", "no conversion", "%f%", "%"}) {
         op.format.setValue(SimpleString(bad));
         EXPECT_EQ(text(op), "1.00") << bad;
     }
@@ -132,10 +132,10 @@ TEST(TextSubLine, SplitsAndMatchesWithWrap) {
         {"a,,b", ",", 1, 1, ""},                // touching matches leave an empty part
         {"a,,b", ",", 1, 2, "b"},
         {"ab12cd345", "\\d+", 0, 1, "345"},
-        {"ab12cd345", "\\d+", 0, 2, "12"},      // 2 mod 2
-        {"ab12cd345", "\\d+", 0, -1, ""},       // a negative index collects nothing
-        {"abc", "\\d+", 0, 0, ""},              // no match, no piece
-        {"abc", "\\d+", 1, 3, "abc"},           // no match: the whole text is the one part
+        {"ab12cd345", "\\d+", 0, 2, "12"}, // 2 mod 2
+        {"ab12cd345", "\\d+", 0, -1, ""},  // a negative index collects nothing
+        {"abc", "\\d+", 0, 0, ""},         // no match, no piece
+        {"abc", "\\d+", 1, 3, "abc"},      // no match: the whole text is the one part
         {"x", "(", 1, 0, "failed to split"},
         {"x", "[a", 0, 0, "failed to split"},
     };
@@ -149,8 +149,10 @@ TEST(TextSubLine, SplitsAndMatchesWithWrap) {
 // instead of a stack overflow or a hang.
 TEST(TextSubLine, HostileExpressionsAreBounded) {
     std::string abShort, abLong;
-    for (int i = 0; i < 1000; ++i) abShort += i % 2 ? 'b' : 'a';
-    for (int i = 0; i < 50000; ++i) abLong += i % 2 ? 'b' : 'a';
+    for (int i = 0; i < 1000; ++i)
+        abShort += i % 2 ? 'b' : 'a';
+    for (int i = 0; i < 50000; ++i)
+        abLong += i % 2 ? 'b' : 'a';
     const std::string nested = std::string(1000, '(') + "a" + std::string(1000, ')');
     struct Case {
         std::string input, expression;
@@ -187,7 +189,8 @@ TEST(TextSubLine, TextOverTheLimitGivesAnEmptyPiece) {
     EXPECT_EQ(text(op), "");
     // A text at the limit splits completely within the work budget.
     std::string lines;
-    for (int i = 0; lines.size() + 12 <= TextSubLine::kMaxSubjectLength; ++i) lines += std::to_string(i % 100000) + " \n";
+    for (int i = 0; lines.size() + 12 <= TextSubLine::kMaxSubjectLength; ++i)
+        lines += std::to_string(i % 100000) + " \n";
     source.setValue(SimpleString(lines));
     op.expression.setValue(SimpleString("\\s*\n"));
     op.mode.setValue(1);
@@ -208,7 +211,7 @@ namespace {
 
 // A scratch folder holding a data folder and a secret file beside it.
 class TextFromFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("lantern-text-" + std::to_string(::getpid()));
         fs::remove_all(root_);
@@ -224,7 +227,9 @@ protected:
         setTextBaseDirectory(previous_);
         fs::remove_all(root_);
     }
-    static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static void write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     // The value for a name, and whether a warning was printed.
     std::string read(const char* name, bool* warned) {
@@ -266,8 +271,8 @@ TEST_F(TextFromFileTest, RefusesPathsLeadingOut) {
     fs::create_symlink(data_ / "hello.txt", data_ / "inside.txt");
     const std::string absolute = (root_ / "secret.txt").string();
     bool warned;
-    for (const char* name : {"../secret.txt", "sub/../../secret.txt", "..\\secret.txt", absolute.c_str(), "link.txt",
-                             "up/secret.txt"}) {
+    for (const char* name : {"../secret.txt", "sub/../../secret.txt", "..\\secret.txt", absolute.c_str(),
+                             "link.txt", "up/secret.txt"}) {
         EXPECT_EQ(read(name, &warned), "") << name;
         EXPECT_TRUE(warned) << name;
     }
