@@ -119,7 +119,7 @@ int runInfoCommand(const std::vector<std::string>& args) {
         // One copy of the inflated bytes serves both the structural read
         // and the load.
         InflatedBytes inflated = inflateSceneBytes(input.compressed);
-        SceneFile scene = parseScene(inflated.span());
+        SceneFile scene = parseScene(inflated.span(), false);
         std::vector<std::string> names = nameItems(scene.main);
         Census main = takeCensus(scene.main);
 

@@ -100,7 +100,8 @@ void writeSection(std::vector<uint8_t>& out, const SectionRecord& section) {
 
 class StructureReader {
   public:
-    explicit StructureReader(std::span<const uint8_t> data) : r_(data) {}
+    StructureReader(std::span<const uint8_t> data, bool keepTrailing)
+        : r_(data), keepTrailing_(keepTrailing) {}
 
     SceneFile read() {
         SceneFile scene;
@@ -120,7 +121,7 @@ class StructureReader {
         readTracks(scene);
         readSettings(scene);
         auto rest = r_.readBytes(r_.remaining(), "trailing bytes");
-        scene.trailing.assign(rest.begin(), rest.end());
+        if (keepTrailing_) scene.trailing.assign(rest.begin(), rest.end());
         return scene;
     }
 
@@ -250,6 +251,7 @@ class StructureReader {
     }
 
     ByteReader r_;
+    bool keepTrailing_ = true;
     int32_t items_ = 0;
 };
 
@@ -516,8 +518,8 @@ std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t li
     return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
 }
 
-SceneFile parseScene(std::span<const uint8_t> inflated) {
-    return StructureReader(inflated).read();
+SceneFile parseScene(std::span<const uint8_t> inflated, bool keepTrailing) {
+    return StructureReader(inflated, keepTrailing).read();
 }
 
 size_t pngStreamLength(std::span<const uint8_t> data) {

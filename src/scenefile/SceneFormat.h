@@ -138,8 +138,10 @@ InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limi
 // The same in a vector (a second copy while it is made: small data only).
 std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit = defaultInflateLimit());
 
-// Structural read of inflated bytes. Throws FormatError.
-SceneFile parseScene(std::span<const uint8_t> inflated);
+// Structural read of inflated bytes. Throws FormatError. Without
+// keepTrailing the bytes after the settings binding are checked for nothing
+// and not copied (a summary needs no second copy of a large file).
+SceneFile parseScene(std::span<const uint8_t> inflated, bool keepTrailing = true);
 
 // Length of the PNG stream at the start of data (signature through the
 // IEND chunk), or 0 when it is not a complete PNG.
