@@ -4,7 +4,9 @@
 // effect followed by glFinish, so the time is the whole cost of the
 // effect's passes.
 //
-// Counters:
+// Counters (the fastest of several samples, see BM_PostFx):
+//   effectMs    one update of the effect
+//   floorMs     one plain textured quad
 //   xFloor      the effect's time over the floor's, measured in the same run
 //   issueMs     the time until update returns, before glFinish: our state,
 //               uniforms and target binding plus the driver's recording of
@@ -21,6 +23,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -258,60 +261,42 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Milliseconds of one plain textured full-screen quad into a target of the
-// given size, averaged over `n` draws, each finished.
-double floorMs(Inputs& in, int w, int h, int n) {
-    FboTarget* t = fboTargetPool().acquire(nullptr, w, h, false, false);
-    double total = 0;
-    for (int i = 0; i < n + 1; ++i) {
-        const auto start = Clock::now();
-        t->bind();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDisable(GL_BLEND);
-        glDisable(GL_LIGHTING);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, in.scene.getTexture());
-        drawFullScreenQuad();
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glPopAttrib();
-        glFinish();
-        if (i > 0) total += msSince(start); // the first one warms up
-    }
-    fboTargetPool().release(t);
-    activeTarget().rebind();
-    return total / n;
+// One sample of each figure: a plain textured full-screen quad, a clear
+// of colour and depth (what every pass does first), and one update of the
+// effect; each finished with glFinish.
+double floorSample(FboTarget& t, GLuint texture) {
+    const auto start = Clock::now();
+    t.bind();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    drawFullScreenQuad();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopAttrib();
+    glFinish();
+    return msSince(start);
 }
 
-// Milliseconds of clearing colour and depth of a target of the given size
-// (what every pass does first), averaged over `n` finished clears.
-double clearMs(int w, int h, int n) {
-    FboTarget* t = fboTargetPool().acquire(nullptr, w, h, false, false);
-    double total = 0;
-    for (int i = 0; i < n + 1; ++i) {
-        const auto start = Clock::now();
-        t->bind();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFinish();
-        if (i > 0) total += msSince(start);
-    }
-    fboTargetPool().release(t);
-    activeTarget().rebind();
-    return total / n;
+double clearSample(FboTarget& t) {
+    const auto start = Clock::now();
+    t.bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+    return msSince(start);
 }
 
-// Milliseconds of one update, finished, averaged over `n` after a warm-up.
-double updateMs(EffectOperator& e, int n) {
-    double total = 0;
-    for (int i = 0; i < n + 1; ++i) {
-        const auto start = Clock::now();
-        e.invalidate(); // the colour mixer draws only when dirty
-        e.update();
-        glFinish();
-        if (i > 0) total += msSince(start);
-    }
-    return total / n;
+double updateSample(EffectOperator& e) {
+    const auto start = Clock::now();
+    e.invalidate(); // the colour mixer draws only when dirty
+    e.update();
+    glFinish();
+    return msSince(start);
 }
 
+// The machine is shared: the figures are the fastest of several samples,
+// taken in turns, so that the effect and its floor see the same load.
 void BM_PostFx(benchmark::State& state) {
     Headless& gl = headless();
     if (!gl.ok) {
@@ -324,15 +309,15 @@ void BM_PostFx(benchmark::State& state) {
     demoContext().storeCameraMatrices(&camera, cameraAt(0, false), cameraAt(0, true));
     demoContext().storeCameraMatrices(&camera, cameraAt(0.3f, false), cameraAt(0.3f, true));
 
-    double floor = 0, fixed = 0;
+    double fixed = 1e30;
     {
         Inputs small(16, 16);
         auto effect = c.make(small);
-        fixed = updateMs(*effect, 50);
+        effect->update();
+        for (int i = 0; i < 50; ++i)
+            fixed = std::min(fixed, updateSample(*effect));
     }
     Inputs inputs(kWidth, kHeight);
-    floor = floorMs(inputs, kWidth, kHeight, 20);
-    const double clear = clearMs(kWidth, kHeight, 20);
     auto effect = c.make(inputs);
     effect->update(); // programs built, targets acquired
 
@@ -344,16 +329,24 @@ void BM_PostFx(benchmark::State& state) {
         issue += msSince(start);
         glFinish();
     }
-    const double n = double(state.iterations());
+    state.counters["issueMs"] = issue / double(state.iterations());
+
+    FboTarget* own = fboTargetPool().acquire(nullptr, kWidth, kHeight, false, false);
+    floorSample(*own, inputs.scene.getTexture()); // warm-up
+    double floor = 1e30, clear = 1e30, effectMs = 1e30;
+    for (int round = 0; round < 8; ++round) {
+        floor = std::min(floor, floorSample(*own, inputs.scene.getTexture()));
+        clear = std::min(clear, clearSample(*own));
+        effectMs = std::min(effectMs, updateSample(*effect));
+    }
+    fboTargetPool().release(own);
+    activeTarget().rebind();
+
     state.counters["floorMs"] = floor;
     state.counters["clearMs"] = clear;
-    state.counters["issueMs"] = issue / n;
-    state.counters["fixedMs"] = fixed;
-    // The effect's own time per update, for the ratios: google benchmark
-    // divides the loop time itself, so it is measured again here.
-    const double effectMs = updateMs(*effect, 5);
     state.counters["effectMs"] = effectMs;
     state.counters["xFloor"] = effectMs / floor;
+    state.counters["fixedMs"] = fixed;
     state.counters["fixedShare"] = fixed / effectMs;
     effect.reset();
     demoContext().resetTimeline();
