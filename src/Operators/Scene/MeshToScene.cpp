@@ -58,6 +58,7 @@ void MeshToScene::upload(const MeshOperator& source) {
     gl::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size()) * kMeshVertexStride,
                      mesh.vertices.data(), GL_STATIC_DRAW);
     gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ++sceneFamilyState().bufferUploads;
     uploadedFrom_ = &source;
     uploadedVersion_ = source.getVersion();
     pointCount_ = mesh.pointCount;

@@ -12,6 +12,9 @@ struct SceneFamilyState {
     // right now. Each operator releases its own in its destructor, while
     // the context exists; after the demo is gone this is 0.
     int32_t liveGlObjects = 0;
+    // Vertex buffer uploads since the process started: a frame in which no
+    // mesh changed adds none.
+    int64_t bufferUploads = 0;
 };
 
 SceneFamilyState& sceneFamilyState();

@@ -52,6 +52,7 @@ TEST_F(MeshToSceneGl, UploadsOnlyWhenTheMeshChanged) {
     mesh->set(0, 0, 0, 1, quadVertices(0, 0, 2));
     Camera& root = frame(leaf);
     render(root, kSize, kSize);
+    const int64_t uploads = sceneFamilyState().bufferUploads;
     const GLuint buffer = leaf.vertexBuffer();
     ASSERT_NE(buffer, 0u);
     EXPECT_TRUE(glIsBuffer(buffer));
@@ -67,12 +68,14 @@ TEST_F(MeshToSceneGl, UploadsOnlyWhenTheMeshChanged) {
     EXPECT_EQ(leaf.vertexBuffer(), buffer);
     EXPECT_EQ(bufferFirstFloat(buffer), 77.0f) << "no upload while the mesh is unchanged";
     EXPECT_EQ(mesh->updates, 1);
+    EXPECT_EQ(sceneFamilyState().bufferUploads, uploads);
 
     // A changed mesh goes up again.
     mesh->set(0, 0, 0, 1, quadVertices(3, 0, 2));
     render(root, kSize, kSize);
     EXPECT_NE(leaf.vertexBuffer(), 0u);
     EXPECT_EQ(bufferFirstFloat(leaf.vertexBuffer()), 1.0f) << "the first x of the new quad, 3 - 2";
+    EXPECT_EQ(sceneFamilyState().bufferUploads, uploads + 1);
 
     // An empty mesh keeps the buffer and draws nothing.
     const GLuint kept = leaf.vertexBuffer();
