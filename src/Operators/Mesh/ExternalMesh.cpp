@@ -1,7 +1,12 @@
 #include "Operators/Mesh/ExternalMesh.h"
 
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,6 +48,118 @@ int32_t readIndex(ByteReader& r, size_t count, const char* field, const char* li
 
 } // namespace
 
+namespace {
+
+struct ListSizes {
+    size_t positions, normals, tangents, binormals, colours, uvs;
+};
+
+inline int32_t loadInt(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline bool inside(int32_t i, size_t count) {
+    return i >= 0 && static_cast<size_t>(i) < count;
+}
+
+// Corner k at the cursor through the checked reads: throws FormatError at
+// the first field that is wrong.
+Corner readCornerChecked(ByteReader& r, const ListSizes& n, size_t k) {
+    Corner c;
+    c.position = readIndex(r, n.positions, "position index", "positions", "corner", k);
+    c.normal = readIndex(r, n.normals, "normal index", "normals", "corner", k);
+    c.tangent = readIndex(r, n.tangents, "tangent index", "tangents", "corner", k, true);
+    c.binormal = readIndex(r, n.binormals, "binormal index", "binormals", "corner", k, true);
+    c.colour = readIndex(r, n.colours, "colour index", "colours", "corner", k);
+    c.uvCount = r.readCount("corner uv index count", 4);
+    c.firstUv = -1;
+    for (int32_t u = 0; u < c.uvCount; ++u) {
+        const int32_t uv = readIndex(r, n.uvs, "uv index", "uvs", "corner", k);
+        if (u == 0) c.firstUv = uv;
+    }
+    return c;
+}
+
+// The same read straight from the bytes, for the common case of a sound
+// corner; false (nothing consumed) at anything the checked read would
+// refuse.
+bool readCornerFast(const uint8_t* data, size_t& pos, size_t end, const ListSizes& n, Corner& c) {
+    if (end - pos < 24) return false;
+    const uint8_t* p = data + pos;
+    c.position = loadInt(p);
+    c.normal = loadInt(p + 4);
+    c.tangent = loadInt(p + 8);
+    c.binormal = loadInt(p + 12);
+    c.colour = loadInt(p + 16);
+    c.uvCount = loadInt(p + 20);
+    if (!inside(c.position, n.positions) || !inside(c.normal, n.normals) ||
+        !(c.tangent < 0 || inside(c.tangent, n.tangents)) ||
+        !(c.binormal < 0 || inside(c.binormal, n.binormals)) || !inside(c.colour, n.colours) ||
+        c.uvCount < 0 || static_cast<size_t>(c.uvCount) > (end - pos - 24) / 4)
+        return false;
+    c.firstUv = c.uvCount > 0 ? loadInt(p + 24) : -1;
+    for (int32_t u = 0; u < c.uvCount; ++u)
+        if (!inside(loadInt(p + 24 + 4 * u), n.uvs)) return false;
+    pos += 24 + 4 * static_cast<size_t>(c.uvCount);
+    return true;
+}
+
+// Face f at the cursor through the checked reads: throws FormatError.
+void readFaceChecked(ByteReader& r, size_t corners, size_t f) {
+    const size_t at = r.offset();
+    const int32_t n = r.readCount("face corner count", 4);
+    if (n != 3 && n != 4)
+        r.failAt(at, ErrorCode::BadMesh,
+                 "face " + std::to_string(f) + " has " + std::to_string(n) + " corners; faces have 3 or 4");
+    for (int32_t k = 0; k < n; ++k)
+        readIndex(r, corners, "corner index", "corners", "face", f);
+}
+
+// Writes vertices one after another past the cache: a large mesh read
+// from the file is not touched again until it is drawn, so its lines need
+// not be fetched before they are overwritten. Groups of four vertices (272
+// bytes, 17 aligned 16-byte blocks) are written with streaming stores.
+class VertexStream {
+  public:
+    explicit VertexStream(MeshVertex* out) : out_(out) {}
+    MeshVertex& next() {
+#if defined(__SSE2__)
+        if (reinterpret_cast<uintptr_t>(out_) % 16 == 0) {
+            if (pending_ == 4) flush();
+            return group_[pending_++];
+        }
+#endif
+        return *out_++;
+    }
+    void finish() {
+#if defined(__SSE2__)
+        for (int k = 0; k < pending_; ++k)
+            out_[k] = group_[k];
+        out_ += pending_;
+        pending_ = 0;
+        _mm_sfence();
+#endif
+    }
+
+  private:
+#if defined(__SSE2__)
+    void flush() {
+        const __m128i* from = reinterpret_cast<const __m128i*>(group_);
+        __m128i* to = reinterpret_cast<__m128i*>(out_);
+        for (int k = 0; k < 17; ++k)
+            _mm_stream_si128(to + k, _mm_load_si128(from + k));
+        out_ += 4;
+        pending_ = 0;
+    }
+    alignas(16) MeshVertex group_[4];
+    int pending_ = 0;
+#endif
+    MeshVertex* out_;
+};
+
+} // namespace
+
 void ExternalMesh::readParameters(ByteReader& r) {
     clearMesh();
     const auto positions = readTable<Vector3>(r, "mesh position count");
@@ -51,74 +168,96 @@ void ExternalMesh::readParameters(ByteReader& r) {
     const auto binormals = readTable<Vector3>(r, "mesh binormal count");
     const auto colours = readTable<std::array<uint8_t, 4>>(r, "mesh colour count");
     const auto uvs = readTable<Vector2>(r, "mesh uv count");
+    const ListSizes sizes{positions.size(), normals.size(), tangents.size(),
+                          binormals.size(), colours.size(), uvs.size()};
+    const uint8_t* data = r.data().data();
+    const size_t end = r.data().size();
 
     // A corner is at least 24 bytes: five indices and its uv index count.
-    std::vector<Corner> corners(static_cast<size_t>(r.readCount("mesh corner count", 24)));
-    for (size_t k = 0; k < corners.size(); ++k) {
-        Corner& c = corners[k];
-        c.position = readIndex(r, positions.size(), "position index", "positions", "corner", k);
-        c.normal = readIndex(r, normals.size(), "normal index", "normals", "corner", k);
-        c.tangent = readIndex(r, tangents.size(), "tangent index", "tangents", "corner", k, true);
-        c.binormal = readIndex(r, binormals.size(), "binormal index", "binormals", "corner", k, true);
-        c.colour = readIndex(r, colours.size(), "colour index", "colours", "corner", k);
-        c.uvCount = r.readCount("corner uv index count", 4);
-        c.firstUv = -1;
-        for (int32_t u = 0; u < c.uvCount; ++u) {
-            const int32_t uv = readIndex(r, uvs.size(), "uv index", "uvs", "corner", k);
-            if (u == 0) c.firstUv = uv;
-        }
+    // Sound corners are read straight from the bytes; the first one that is
+    // not is read again through the checked reads, which say what is wrong.
+    // Checked corners are kept where they are: only their offsets are noted.
+    const size_t cornerCount = static_cast<size_t>(r.readCount("mesh corner count", 24));
+    const auto cornerAt = std::make_unique_for_overwrite<size_t[]>(cornerCount);
+    size_t pos = r.offset();
+    for (size_t k = 0; k < cornerCount; ++k) {
+        cornerAt[k] = pos;
+        Corner c;
+        if (readCornerFast(data, pos, end, sizes, c)) continue;
+        r.seek(pos);
+        readCornerChecked(r, sizes, k);
+        pos = r.offset();
     }
+    r.seek(pos);
 
-    // The corners of the triangles, then of the quads, in face order.
-    std::vector<int32_t> triangleCorners, quadCorners;
+    // Faces: their corner indices one after another, and their sizes.
     const int32_t faceCount = r.readCount("mesh face count", 4);
-    for (int32_t f = 0; f < faceCount; ++f) {
-        const size_t at = r.offset();
-        const int32_t n = r.readCount("face corner count", 4);
-        if (n != 3 && n != 4)
-            r.failAt(at, ErrorCode::BadMesh,
-                     "face " + std::to_string(f) + " has " + std::to_string(n) +
-                         " corners; faces have 3 or 4");
-        auto& list = n == 3 ? triangleCorners : quadCorners;
+    std::vector<uint8_t> faceSizes(static_cast<size_t>(faceCount));
+    std::vector<int32_t> faceCorners;
+    faceCorners.reserve(std::min<size_t>(4 * faceSizes.size(), r.remaining() / 4));
+    size_t triangles = 0;
+    pos = r.offset();
+    for (size_t f = 0; f < faceSizes.size(); ++f) {
+        const int32_t n = end - pos >= 4 ? loadInt(data + pos) : 0;
+        bool sound = (n == 3 || n == 4) && end - pos - 4 >= 4 * static_cast<size_t>(n);
+        for (int32_t k = 0; sound && k < n; ++k)
+            sound = inside(loadInt(data + pos + 4 + 4 * k), cornerCount);
+        if (!sound) {
+            r.seek(pos);
+            readFaceChecked(r, cornerCount, f);
+            LANTERN_ASSERT(false, "a face the checked read accepts was refused");
+        }
         for (int32_t k = 0; k < n; ++k)
-            list.push_back(readIndex(r, corners.size(), "corner index", "corners", "face", f));
+            faceCorners.push_back(loadInt(data + pos + 4 + 4 * k));
+        faceSizes[f] = static_cast<uint8_t>(n);
+        triangles += n == 3;
+        pos += 4 + 4 * static_cast<size_t>(n);
     }
+    r.seek(pos);
 
-    const int64_t vertices = static_cast<int64_t>(triangleCorners.size() + quadCorners.size());
+    const int64_t vertices = static_cast<int64_t>(faceCorners.size());
     if (vertices == 0 || !withinVertexLimit(vertices, "ExternalMesh")) return;
 
-    // Every corner a face uses must have as many uv indices as the first
-    // one, and at most 2; otherwise the mesh is left empty.
-    const int32_t firstUsed = triangleCorners.empty() ? quadCorners[0] : triangleCorners[0];
-    const int32_t uvReference = corners[firstUsed].uvCount;
-    for (const auto* list : {&triangleCorners, &quadCorners})
-        for (int32_t k : *list) {
-            const int32_t count = corners[k].uvCount;
-            if (count == uvReference && count <= 2) continue;
-            std::fprintf(
-                stderr,
-                "lantern: warning: ExternalMesh: corner %d has %d uv indices where the first corner used "
-                "has %d (at most 2 allowed); the mesh is left empty\n",
-                k, count, uvReference);
-            return;
-        }
-
+    // Triangles first, then quads, each in face order. Every corner a face
+    // uses must have as many uv indices as the first one used, and at most
+    // 2; otherwise the mesh is left empty.
     mesh_.vertices.resizeForOverwrite(static_cast<int32_t>(vertices));
-    mesh_.triangleCount = static_cast<int32_t>(triangleCorners.size() / 3);
-    mesh_.quadCount = static_cast<int32_t>(quadCorners.size() / 4);
-    MeshVertex* out = mesh_.vertices.data();
-    for (const auto* list : {&triangleCorners, &quadCorners})
-        for (int32_t k : *list) {
-            const Corner& c = corners[k];
-            MeshVertex v;
-            v.position = positions[c.position];
-            v.normal = normals[c.normal];
-            v.colour = colours[c.colour];
-            if (c.tangent >= 0) v.tangent = tangents[c.tangent];
-            if (c.binormal >= 0) v.binormal = binormals[c.binormal];
-            if (c.firstUv >= 0) v.uv0 = v.uv1 = uvs[c.firstUv];
-            *out++ = v;
+    mesh_.triangleCount = static_cast<int32_t>(triangles);
+    mesh_.quadCount = static_cast<int32_t>(faceSizes.size() - triangles);
+    VertexStream out(mesh_.vertices.data());
+    int32_t uvReference = -1;
+    for (const uint8_t kind : {uint8_t{3}, uint8_t{4}}) {
+        size_t at = 0;
+        for (const uint8_t n : faceSizes) {
+            if (n == kind) {
+                for (size_t k = at; k < at + n; ++k) {
+                    const int32_t index = faceCorners[k];
+                    const uint8_t* p = data + cornerAt[index];
+                    const int32_t uvCount = loadInt(p + 20);
+                    if (uvReference < 0) uvReference = uvCount;
+                    if (uvCount != uvReference || uvCount > 2) {
+                        std::fprintf(
+                            stderr,
+                            "lantern: warning: ExternalMesh: corner %d has %d uv indices where the first "
+                            "corner used has %d (at most 2 allowed); the mesh is left empty\n",
+                            index, uvCount, uvReference);
+                        clearMesh();
+                        return;
+                    }
+                    const int32_t tangent = loadInt(p + 8), binormal = loadInt(p + 12);
+                    MeshVertex& v = out.next();
+                    v.position = positions[loadInt(p)];
+                    v.tangent = tangent >= 0 ? tangents[tangent] : Vector3{0, 0, 0};
+                    v.binormal = binormal >= 0 ? binormals[binormal] : Vector3{0, 0, 0};
+                    v.normal = normals[loadInt(p + 4)];
+                    v.colour = colours[loadInt(p + 16)];
+                    v.uv0 = v.uv1 = uvCount > 0 ? uvs[loadInt(p + 24)] : Vector2{0, 0};
+                }
+            }
+            at += n;
         }
+    }
+    out.finish();
 }
 
 } // namespace lantern

@@ -72,13 +72,18 @@ class VertexArray {
     }
     void reserve(int32_t n) {
         if (n <= capacity_) return;
-        void* fresh = std::realloc(data_, static_cast<size_t>(n) * sizeof(MeshVertex));
-        if (!fresh) throw std::bad_alloc();
-        data_ = static_cast<MeshVertex*>(fresh);
+        MeshVertex* fresh = allocateVertices(n);
+        if (count_ > 0) std::memcpy(fresh, data_, static_cast<size_t>(count_) * sizeof(MeshVertex));
+        std::free(data_);
+        data_ = fresh;
         capacity_ = n;
     }
 
   private:
+    // Storage for n vertices; large arrays on huge pages where the system
+    // offers them, which makes first writes to a fresh mesh much cheaper.
+    static MeshVertex* allocateVertices(int32_t n);
+
     MeshVertex* data_ = nullptr;
     int32_t count_ = 0;
     int32_t capacity_ = 0;

@@ -71,12 +71,15 @@ void MeshTransform::build() {
         pivotTransform(translation.getVector(), rotation.getVector(), scale.getVector(), pivot.getVector());
     const Matrix4 n = withoutTranslation(m);
     // Every attribute comes from the input, so a changed colour or uv
-    // reaches the output even when the vertex count stays the same.
-    mesh_.copyFrom(source);
+    // reaches the output even when the vertex count stays the same; copied
+    // and transformed in one pass.
+    copyCounts(source);
     MeshVertex* out = mesh_.vertices.data();
-    for (int32_t i = 0; i < mesh_.vertices.size(); ++i) {
-        out[i].position = transformPoint(m, out[i].position);
-        out[i].normal = transformPoint(n, out[i].normal);
+    for (const MeshVertex& from : source.vertices) {
+        MeshVertex& v = *out++;
+        v = from;
+        v.position = transformPoint(m, from.position);
+        v.normal = transformPoint(n, from.normal);
     }
 }
 

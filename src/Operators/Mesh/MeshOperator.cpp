@@ -1,7 +1,10 @@
 #include "Operators/Mesh/MeshOperator.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lantern {
 
@@ -13,6 +16,20 @@ Vector3 unitByDivision(Vector3 n) {
 }
 
 } // namespace
+
+MeshVertex* VertexArray::allocateVertices(int32_t n) {
+    const size_t bytes = static_cast<size_t>(n) * sizeof(MeshVertex);
+    constexpr size_t kHugePage = size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes >= 2 * kHugePage) {
+        p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+        if (p) madvise(p, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are ordinary
+    } else {
+        p = std::malloc(bytes > 0 ? bytes : 1);
+    }
+    if (!p) throw std::bad_alloc();
+    return static_cast<MeshVertex*>(p);
+}
 
 Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c) {
     return unitByDivision(cross(b - a, c - a));

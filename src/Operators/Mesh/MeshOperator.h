@@ -38,6 +38,15 @@ class MeshOperator : public Operator {
     void computeFaceNormals();
     // Updates the source when dirty, then takes its counts and vertices.
     void copyMesh(MeshOperator& source);
+    // Takes the four counts of a mesh and sizes the vertex array to match;
+    // the caller writes every vertex.
+    void copyCounts(const Mesh& source) {
+        mesh_.pointCount = source.pointCount;
+        mesh_.lineCount = source.lineCount;
+        mesh_.triangleCount = source.triangleCount;
+        mesh_.quadCount = source.quadCount;
+        mesh_.vertices.resizeForOverwrite(source.vertices.size());
+    }
 
     // Input i when it is a mesh operator, else null.
     MeshOperator* meshInput(int32_t i) const { return inputAs<MeshOperator>(i); }

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <bit>
+#include <vector>
+
 #include "Operators/Mesh/MeshMath.h"
 #include "Operators/Mesh/MeshModifiers.h"
 #include "Operators/Spline/SplineOperator.h"
@@ -18,6 +22,48 @@ Matrix4 fromColumns(Vector3 c0, Vector3 c1, Vector3 c2, Vector3 translation) {
     return m;
 }
 
+// The frames of one rebuild by the bits of the map coordinate y they were
+// made for. A frame depends on y alone, and meshes built on grids share a
+// few values of y among many vertices, so most frames are found, not made.
+class FrameCache {
+  public:
+    struct Frame {
+        Matrix4 points, directions; // directions: without the translation
+    };
+
+    explicit FrameCache(size_t vertices) {
+        size_t size = 16;
+        while (size < 2 * std::min(vertices, kMostFrames))
+            size *= 2;
+        keys_.resize(size);
+        slots_.assign(size, -1);
+        mask_ = size - 1;
+    }
+    // The frame for key, made by make() when it is not kept yet.
+    template <typename Make> const Frame& get(uint32_t key, Make&& make) {
+        size_t at = (key * 0x9E3779B1u) & mask_;
+        while (slots_[at] >= 0) {
+            if (keys_[at] == key) return frames_[slots_[at]];
+            at = (at + 1) & mask_;
+        }
+        made_ = make();
+        if (frames_.size() < kMostFrames) {
+            keys_[at] = key;
+            slots_[at] = static_cast<int32_t>(frames_.size());
+            frames_.push_back(made_);
+        }
+        return made_;
+    }
+
+  private:
+    static constexpr size_t kMostFrames = 65536; // past these, frames are made every time
+    std::vector<uint32_t> keys_;
+    std::vector<int32_t> slots_;
+    std::vector<Frame> frames_;
+    Frame made_;
+    size_t mask_ = 0;
+};
+
 } // namespace
 
 void MeshWireDeform::build() {
@@ -36,7 +82,11 @@ void MeshWireDeform::build() {
     const float anglePerUnit = deltaRotation.getValue() * kPi / 180.0f;
 
     if (widths && widths->isDirty()) widths->update();
-    copyMesh(*in);
+    // The input's mesh is taken as it is (every attribute), and positions
+    // and normals rewritten below, in one pass over the vertices.
+    if (in->isDirty()) in->update();
+    const Mesh& source = in->getMesh();
+    copyCounts(source);
     if (path->isDirty()) path->update();
 
     // Object coordinates into the map frame, whose y axis runs along the
@@ -48,10 +98,9 @@ void MeshWireDeform::build() {
     rigidInverse(map);
     map = withoutTranslation(map);
 
-    for (MeshVertex& v : mesh_.vertices) {
-        Vector3 q = transformPoint(map, v.position);
-        const Vector3 m = transformPoint(map, v.normal);
-        const float y = q.y;
+    // The frame at map coordinate y: the path point, the path direction,
+    // the up axis made square to it, scaled and turned about the path.
+    auto frameAt = [&](float y) {
         const float u = perUnit * y + start;
         const Vector3 p0 = path->getPoint(u);
         Vector3 t = path->getPoint(u + step) - p0;
@@ -67,9 +116,20 @@ void MeshWireDeform::build() {
         side = rotateAboutAxis(side, t, angle);
         normal = rotateAboutAxis(normal, t, angle);
         const Matrix4 frame = fromColumns(side, t, normal, p0);
+        return FrameCache::Frame{frame, withoutTranslation(frame)};
+    };
+    FrameCache frames(static_cast<size_t>(mesh_.vertices.size()));
+    MeshVertex* out = mesh_.vertices.data();
+    for (const MeshVertex& from : source.vertices) {
+        MeshVertex& v = *out++;
+        v = from;
+        Vector3 q = transformPoint(map, v.position);
+        const Vector3 m = transformPoint(map, v.normal);
+        const float y = q.y;
+        const FrameCache::Frame& frame = frames.get(std::bit_cast<uint32_t>(y), [&] { return frameAt(y); });
         q.y = 0.0f;
-        v.position = transformPoint(frame, q);
-        v.normal = transformPoint(withoutTranslation(frame), m);
+        v.position = transformPoint(frame.points, q);
+        v.normal = transformPoint(frame.directions, m);
     }
 }
 
