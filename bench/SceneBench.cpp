@@ -162,8 +162,6 @@ OfflineRenderer& renderer(bool shadow) {
 }
 
 void setFrameCounters(benchmark::State& state, int64_t uploadsBefore) {
-    state.counters["ms/frame"] = benchmark::Counter(
-        double(state.iterations()) * 1e3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["uploads/frame"] =
         double(sceneFamilyState().bufferUploads - uploadsBefore) / double(state.iterations());
@@ -277,8 +275,6 @@ void RawGlFloor(benchmark::State& state) {
     }
     glPopAttrib();
     gl::glDeleteBuffers(1, &vbo);
-    state.counters["ms/frame"] = benchmark::Counter(
-        double(state.iterations()) * 1e3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RawGlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
