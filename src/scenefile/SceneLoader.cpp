@@ -69,7 +69,6 @@ class SceneLoader {
             const double now = steadySeconds();
             if (drawnProgress_ && !finished_ && now - lastProgressDrawn_ < options_.progressInterval) return;
             drawnProgress_ = true;
-            lastProgressDrawn_ = now;
         }
         if (demo_.loadingRoot) {
             // The loading screen's graph sees the progress as its time.
@@ -81,6 +80,10 @@ class SceneLoader {
         }
         const double start = options_.phases ? steadySeconds() : 0.0;
         options_.progress(p, demo_.loadingRoot);
+        // The interval runs from the end of the frame: when drawing a frame
+        // takes longer than the interval, loading still gets the interval
+        // between two frames.
+        if (options_.progressInterval > 0) lastProgressDrawn_ = steadySeconds();
         if (options_.phases) {
             options_.phases->progressFrames += steadySeconds() - start;
             ++options_.phases->progressFrameCount;

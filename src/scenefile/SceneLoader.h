@@ -44,10 +44,11 @@ struct LoadOptions {
     bool precompute = true;                      // update every root after loading
     size_t inflateLimit = defaultInflateLimit(); // guard against zlib bombs
     LoadPhaseTimes* phases = nullptr;            // filled when given
-    // Progress frames closer than this to the last one drawn are skipped
-    // (the first and the last are always drawn): a loading screen at 30
-    // frames a second looks the same as one drawn for every step, and
-    // costs less than the loading it shows. 0 draws every step.
+    // Progress steps sooner than this after the end of the last frame
+    // drawn are not drawn (the first and the last always are): a loading
+    // screen at 30 frames a second looks the same as one drawn for every
+    // step, and drawing never takes more than its share of the loading
+    // however slow a frame is. 0 draws every step.
     double progressInterval = 0;
 };
 
