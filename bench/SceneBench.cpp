@@ -8,9 +8,11 @@
 //   map): the difference is the cost of the shadow pass.
 // - SceneFrameReadBack/0: the same as SceneFrame/0 plus the read-back of
 //   the frame, which is what `lantern render` does per frame.
-// - RawGlFloor: the same content with raw GL calls only, in the same run and
-//   context (one buffer drawn 200 times under pushed matrices, two lights,
-//   fog): the floor lantern is measured against.
+// - RawGlFloor/0: the same content with raw GL calls only, in the same run
+//   and context (one buffer drawn 200 times under pushed matrices, two
+//   lights, fog): the floor lantern is measured against.
+// - RawGlFloor/1: the floor with the GL state the scene's frame sets too
+//   (local viewer, normalised normals, a second clear).
 //
 // Counters: frames per second, and vertex buffer uploads per
 // frame (0 once the meshes are up: nothing changes).
@@ -237,11 +239,20 @@ void RawGlFloor(benchmark::State& state) {
     glFogf(GL_FOG_START, 5);
     glFogf(GL_FOG_END, 40);
     glEnable(GL_CULL_FACE);
+    // Arg 1: with the state the scene's frame has as well (a local viewer
+    // for the lights, normalised normals, the destination cleared before
+    // the camera clears), so that the difference left is lantern's own.
+    const bool sceneState = state.range(0) != 0;
+    if (sceneState) {
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+        glEnable(GL_NORMALIZE);
+    }
     int frame = 0;
     const int side = int(std::ceil(std::sqrt(double(kCubes))));
     for (auto _ : state) {
         glClearColor(0.1f, 0.1f, 0.2f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (sceneState) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glFrustum(-0.7, 0.7, -0.4, 0.4, 1, 100);
@@ -277,7 +288,7 @@ void RawGlFloor(benchmark::State& state) {
     gl::glDeleteBuffers(1, &vbo);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(RawGlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(RawGlFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 } // namespace
 

@@ -217,9 +217,14 @@ TEST_F(ShadowPass, TheFullProtocolDrawsTheShadowPassBetweenSetupAndImage) {
     Camera& root = sceneWith({&spot});
     auto& seen = parts.make<Probe>();
     spot.inputs[0]->addInput(&seen);
-    bool lightingInShadowPass = true, offsetInShadowPass = false;
+    bool lightingInShadowPass = true, offsetInShadowPass = false, lightingInImage = false;
+    GLint depthFunctionInImage = 0;
     GLfloat offsetFactor = 0;
     seen.look = [&](SceneDrawContext& context) {
+        if (context.pass == kDrawPass) {
+            lightingInImage = glIsEnabled(GL_LIGHTING);
+            depthFunctionInImage = integer(GL_DEPTH_FUNC);
+        }
         if (context.pass != kShadowPass) return;
         lightingInShadowPass = glIsEnabled(GL_LIGHTING);
         offsetInShadowPass = glIsEnabled(GL_POLYGON_OFFSET_FILL);
@@ -237,6 +242,10 @@ TEST_F(ShadowPass, TheFullProtocolDrawsTheShadowPassBetweenSetupAndImage) {
         EXPECT_FALSE(lightingInShadowPass);
         EXPECT_TRUE(offsetInShadowPass);
         EXPECT_EQ(offsetFactor, 2.5f) << "the light's offset, every frame";
+        // The frame that makes the shadow target is lit like every other:
+        // the shadow state stays in the shadow pass.
+        EXPECT_TRUE(lightingInImage);
+        EXPECT_EQ(depthFunctionInImage, GL_LESS);
     }
 }
 
@@ -249,8 +258,10 @@ TEST_F(ShadowPass, ShadowTargetIsMadeOnceAndRemadeWhenItsSettingsChange) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getRenderTarget()->width, 32);
     // The target neither draws nor reads colour.
-    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, made->getRenderTarget()->framebuffer);
+    const GLuint framebuffer = made->getRenderTarget()->framebuffer;
+    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     EXPECT_EQ(integer(GL_DRAW_BUFFER), GL_NONE);
+    EXPECT_EQ(integer(GL_READ_BUFFER), GL_NONE);
     gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 
     spot.spotCutoff.setValue(20);
@@ -263,6 +274,12 @@ TEST_F(ShadowPass, ShadowTargetIsMadeOnceAndRemadeWhenItsSettingsChange) {
     drawScene(root, resized);
     ASSERT_NE(spot.shadowTarget(), nullptr);
     EXPECT_EQ(spot.shadowTarget()->getRenderTarget()->width, 16);
+    // The old framebuffer went back to the pool drawing colour again, so
+    // the next colour target that borrows it draws.
+    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    EXPECT_EQ(integer(GL_DRAW_BUFFER), GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_EQ(integer(GL_READ_BUFFER), GL_COLOR_ATTACHMENT0_EXT);
+    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 
     // A size GL cannot make gives no target and no shadow pass.
     spot.shadowMapSize.setValue(0);

@@ -415,6 +415,30 @@ TEST_F(StateNodes, ClipPlanesTakeConsecutivePlanesInEveryPass) {
     }
 }
 
+TEST_F(StateNodes, ClipPlanesPastTheLastGlPlaneClipNothing) {
+    // Nested deeper than GL has planes: the inner ones draw unclipped, no
+    // GL error, every plane given back.
+    const GLint planes = integer(GL_MAX_CLIP_PLANES);
+    auto& probe = parts.make<Probe>();
+    int32_t deepest = 0;
+    probe.look = [&](SceneDrawContext& context) { deepest = context.nextClipPlane; };
+    SceneOperator* inner = &probe;
+    for (int i = 0; i < planes + 2; ++i) {
+        auto& clip = parts.make<SceneClipPlane>();
+        clip.mode.setValue(1);
+        clip.addInput(inner);
+        inner = &clip;
+    }
+    const auto before = snapshotGlState();
+    SceneDrawContext context;
+    drawScene(*inner, context);
+    EXPECT_EQ(deepest, GL_CLIP_PLANE0 + planes);
+    EXPECT_EQ(context.nextClipPlane, GL_CLIP_PLANE0);
+    EXPECT_TRUE(sameGlState(before, snapshotGlState()));
+    for (int i = 0; i < planes; ++i)
+        EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0 + i));
+}
+
 TEST_F(StateNodes, FogAndMaterialSetTheirStateForTheSubtree) {
     auto& fog = parts.make<Fog>();
     fog.mode.setValue(GL_LINEAR);
