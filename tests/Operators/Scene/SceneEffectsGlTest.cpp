@@ -508,9 +508,8 @@ TEST_F(SceneEffects, GoldenFramesOfAllThreeEffects) {
         for (int x = 0; x < 320; ++x)
             for (int k = 0; k < 4; ++k)
                 image.bytes()[((179 - y) * 320 + x) * 4 + k] = uint8_t(px[size_t(y) * 320 + x][k]);
-    const char* data = std::getenv("LANTERN_TEST_DATA");
-    ASSERT_NE(data, nullptr) << "LANTERN_TEST_DATA names the tests' data folder (ctest sets it)";
-    const fs::path golden = fs::path(data) / ".." / "golden" / "effects-320x180.png";
+    // ctest runs the scene tests in their own folder, beside golden/.
+    const fs::path golden = fs::path("golden") / "effects-320x180.png";
     if (std::getenv("LANTERN_UPDATE_GOLDEN")) {
         fs::create_directories(golden.parent_path());
         std::string error;

@@ -298,9 +298,8 @@ TEST_F(GoldenScene, LitFoggedTexturedSceneWithAShadowSpotMatchesItsGoldenFrame) 
     render(scene, W, H);
     const Bitmap frame = render(scene, W, H);
 
-    const char* data = std::getenv("LANTERN_TEST_DATA");
-    ASSERT_NE(data, nullptr) << "LANTERN_TEST_DATA names the tests' data folder (ctest sets it)";
-    const fs::path golden = fs::path(data) / ".." / "golden" / "lit-fog-texture-spot-320x180.png";
+    // ctest runs the scene tests in their own folder, beside golden/.
+    const fs::path golden = fs::path("golden") / "lit-fog-texture-spot-320x180.png";
     if (std::getenv("LANTERN_UPDATE_GOLDEN")) {
         std::string error;
         ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
