@@ -9,6 +9,7 @@ BUILD_PACKAGES=(
   libmpg123-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   libboost-dev libboost-regex-dev libimgui-dev libyaml-cpp-dev libgtest-dev libbenchmark-dev
   libfftw3-dev # tests only: reference for the audio spectrum
+  clang-format-14 # the layout check of .ci/run (scripts/check-format.sh)
   clang-14 libclang-rt-14-dev llvm-14 # the sanitizer build and the fuzz targets (scripts/sanitize.sh)
 )
 RUN_PACKAGES=(
