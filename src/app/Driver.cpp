@@ -1,7 +1,7 @@
 #include "app/Driver.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +11,6 @@
 #include "Operators/Array/ArrayOperator.h"
 #include "Operators/Array/AudioWindow.h"
 #include "Operators/Render/FboTarget.h"
-#include "scenefile/ProcessState.h"
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
 #include "app/FrameStats.h"
@@ -20,10 +19,11 @@
 #include "app/SceneInput.h"
 #include "app/SceneWatcher.h"
 #include "app/SetupDialog.h"
+#include "core/DemoContext.h"
 #include "core/KeyBind.h"
 #include "platform/AudioStream.h"
 #include "platform/MessageBox.h"
-#include "core/DemoContext.h"
+#include "scenefile/ProcessState.h"
 #include "scenefile/SceneLoader.h"
 
 namespace lantern {
@@ -71,10 +71,12 @@ namespace {
 // loader keeps nothing half-built.
 struct QuitDuringLoading {};
 
-double nowSeconds() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+double nowSeconds() {
+    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
 
 class Player {
-public:
+  public:
     Player(const PlayOptions& options, const PlayerHooks& hooks) : options_(options), hooks_(hooks) {}
     ~Player() {
         stream_.free();
@@ -89,7 +91,7 @@ public:
 
     int run();
 
-private:
+  private:
     // SDL's video on a real display; false, with the reason said, without one.
     bool startDisplay();
     bool openSoundtrack();
@@ -263,7 +265,8 @@ void Player::reloadIfChanged() {
     if (outcome.reloaded)
         std::printf("lantern: reloaded in %.0f ms\n", outcome.milliseconds);
     else
-        std::fprintf(stderr, "lantern: not reloaded, the previous version plays on: %s\n", outcome.message.c_str());
+        std::fprintf(stderr, "lantern: not reloaded, the previous version plays on: %s\n",
+                     outcome.message.c_str());
     std::fflush(stdout);
     // The new graph has its own audio target (and the old one is gone); its
     // first window comes with the next sync.
@@ -315,7 +318,8 @@ int Player::frameLoop() {
         // The stream reports activity as soon as it plays; the wait is
         // bounded so a broken device cannot hang the player.
         double giveUp = nowSeconds() + 5.0;
-        while (!stream_.isActive() && nowSeconds() < giveUp) SDL_Delay(1);
+        while (!stream_.isActive() && nowSeconds() < giveUp)
+            SDL_Delay(1);
     }
     const double start = nowSeconds();
     // Without music the performance counter is the clock and seeks move it.
@@ -331,7 +335,8 @@ int Player::frameLoop() {
         double clock = nowSeconds() - start;
         FrameTime f;
         if (haveMusic_) {
-            f = frameTime(AudioStream::bytes2Seconds(stream_.positionBytes()), window_.takeSeekSeconds(), clock);
+            f = frameTime(AudioStream::bytes2Seconds(stream_.positionBytes()), window_.takeSeekSeconds(),
+                          clock);
             if (f.seek) stream_.setPosition(f.seekBytes);
         } else {
             int32_t seek = window_.takeSeekSeconds();

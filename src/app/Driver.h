@@ -65,9 +65,9 @@ int runPlayer(const PlayOptions& options, const PlayerHooks& hooks = {});
 // clock, which keeps the demo running while the music reports nothing.
 struct FrameTime {
     float t;
-    bool seek;          // the stream must move to seekBytes
+    bool seek; // the stream must move to seekBytes
     uint64_t seekBytes;
-    bool end;           // past the end time: leave the loop
+    bool end; // past the end time: leave the loop
 };
 FrameTime frameTime(double positionSeconds, int32_t seekSeconds, double clockSeconds);
 

@@ -6,14 +6,14 @@
 #include <set>
 #include <vector>
 
+#include "Operators/Render/FboTarget.h"
 #include "app/ArgumentParsing.h"
 #include "app/CommandLine.h"
 #include "app/EvalFamilies.h"
 #include "app/EvalRender.h"
 #include "app/SceneInput.h"
-#include "core/EvalRequest.h"
 #include "core/DemoContext.h"
-#include "Operators/Render/FboTarget.h"
+#include "core/EvalRequest.h"
 #include "scenefile/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 
@@ -52,7 +52,8 @@ bool parseSamples(const std::string& text, EvalRequest& request) {
     auto b = text.find(':', a == std::string::npos ? a : a + 1);
     if (a == std::string::npos || b == std::string::npos) return false;
     double from, to, count;
-    if (!parseFiniteNumber(text.substr(0, a), from) || !parseFiniteNumber(text.substr(a + 1, b - a - 1), to) ||
+    if (!parseFiniteNumber(text.substr(0, a), from) ||
+        !parseFiniteNumber(text.substr(a + 1, b - a - 1), to) ||
         !parseFiniteNumber(text.substr(b + 1), count) || count < 1 || count > 10000000 || count != int(count))
         return false;
     request.sampleFrom = static_cast<float>(from);
@@ -67,7 +68,8 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         double number;
-        if (a == "--item" && hasValue && parseFiniteNumber(args[i + 1], number) && number == int32_t(number)) {
+        if (a == "--item" && hasValue && parseFiniteNumber(args[i + 1], number) &&
+            number == int32_t(number)) {
             out.item = static_cast<int32_t>(number);
             ++i;
         } else if (a == "--name" && hasValue && out.name.empty()) {
@@ -94,7 +96,8 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
 void printUsage(std::FILE* out) {
     std::fputs(kEvalUsage, out);
     std::string families;
-    for (const FamilyEval& row : familyEvals()) families += std::string(families.empty() ? "" : ", ") + row.name;
+    for (const FamilyEval& row : familyEvals())
+        families += std::string(families.empty() ? "" : ", ") + row.name;
     std::fprintf(out, "Families with output: %s.\n", families.c_str());
 }
 
@@ -124,7 +127,8 @@ bool settleLikeThePlayer(const Demo& demo, const std::string& path, bool& usedGl
         printError(path + ": its operators draw with GL when loaded, and no GL context could be made");
         return false;
     }
-    for (Operator* root : demo.roots) root->update();
+    for (Operator* root : demo.roots)
+        root->update();
     return true;
 }
 
@@ -173,8 +177,9 @@ int runEvalCommand(const std::vector<std::string>& args) {
         auto demo = loadDemo(input.compressed, options);
         Operator* op = demo->item(parsed->item);
         if (!op) {
-            printError(path + ": item " + std::to_string(parsed->item) + " does not exist (the main section has " +
-                       std::to_string(demo->itemCount()) + " items)");
+            printError(path + ": item " + std::to_string(parsed->item) +
+                       " does not exist (the main section has " + std::to_string(demo->itemCount()) +
+                       " items)");
             return kExitBadInput;
         }
         // Pictures are drawn at the screen size, which the hidden GL

@@ -14,34 +14,33 @@ namespace lantern {
 
 namespace {
 
-const char* kPlayUsage =
-    "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
-    "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
-    "                    [--samples 0|2|4] [--start S] [--stats] [--watch]\n"
-    "\n"
-    "Plays a demo in a window, in step with its soundtrack.\n"
-    "\n"
-    "  FILE          a data.bin, a folder holding one, or scene text (.yaml)\n"
-    "                (default: data.bin)\n"
-    "  --music F     the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
-    "  --no-music    run on the system clock without a soundtrack\n"
-    "  --no-dialog   skip the setup dialog (so does any option below)\n"
-    "  --size WxH    output size in pixels (default 1024x768)\n"
-    "  --windowed    play in a window (the default when options are given)\n"
-    "  --fullscreen  switch the display to the output size\n"
-    "  --aspect W:H  aspect ratio the demo composes for, or a number (default 4:3)\n"
-    "  --quality Q   0 poor .. 4 ultra (default 2)\n"
-    "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
-    "  --start S     start S seconds into the music\n"
-    "  --stats       at the end, print the number of frames, the frame time's\n"
-    "                median, 95th percentile and maximum, and the load time\n"
-    "  --watch       scene text only: when the text or a file it names (PNG, OBJ,\n"
-    "                text) changes, compile it again and swap it in at the next\n"
-    "                frame, keeping the music and the time; prints 'reloaded in N ms',\n"
-    "                or the compiler's error (file:line:column) while the previous\n"
-    "                version plays on\n"
-    "\n"
-    "Keys: Escape quits, Right and Left move the music by one second.\n";
+const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
+                         "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
+                         "                    [--samples 0|2|4] [--start S] [--stats] [--watch]\n"
+                         "\n"
+                         "Plays a demo in a window, in step with its soundtrack.\n"
+                         "\n"
+                         "  FILE          a data.bin, a folder holding one, or scene text (.yaml)\n"
+                         "                (default: data.bin)\n"
+                         "  --music F     the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
+                         "  --no-music    run on the system clock without a soundtrack\n"
+                         "  --no-dialog   skip the setup dialog (so does any option below)\n"
+                         "  --size WxH    output size in pixels (default 1024x768)\n"
+                         "  --windowed    play in a window (the default when options are given)\n"
+                         "  --fullscreen  switch the display to the output size\n"
+                         "  --aspect W:H  aspect ratio the demo composes for, or a number (default 4:3)\n"
+                         "  --quality Q   0 poor .. 4 ultra (default 2)\n"
+                         "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
+                         "  --start S     start S seconds into the music\n"
+                         "  --stats       at the end, print the number of frames, the frame time's\n"
+                         "                median, 95th percentile and maximum, and the load time\n"
+                         "  --watch       scene text only: when the text or a file it names (PNG, OBJ,\n"
+                         "                text) changes, compile it again and swap it in at the next\n"
+                         "                frame, keeping the music and the time; prints 'reloaded in N ms',\n"
+                         "                or the compiler's error (file:line:column) while the previous\n"
+                         "                version plays on\n"
+                         "\n"
+                         "Keys: Escape quits, Right and Left move the music by one second.\n";
 
 bool parseAspect(const std::string& text, float& out) {
     size_t colon = text.find(':');
@@ -52,7 +51,8 @@ bool parseAspect(const std::string& text, float& out) {
         return true;
     }
     long a, b;
-    if (!parseInteger(text.substr(0, colon), a) || !parseInteger(text.substr(colon + 1), b) || a < 1 || b < 1) return false;
+    if (!parseInteger(text.substr(0, colon), a) || !parseInteger(text.substr(colon + 1), b) || a < 1 || b < 1)
+        return false;
     // The same single-precision quotient as the dialog's lines (16:9 is
     // 1.7777778).
     out = float(a) / float(b);
@@ -61,7 +61,8 @@ bool parseAspect(const std::string& text, float& out) {
 
 } // namespace
 
-bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help, std::string& error) {
+bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help,
+                        std::string& error) {
     help = false;
     bool haveFile = false;
     bool anyOption = false;
