@@ -1,9 +1,6 @@
 #include "Operators/Mesh/ExternalMesh.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Operators/Mesh/VertexWriter.h"
 #include "core/ByteReader.h"
 
 namespace lantern {
@@ -116,48 +114,6 @@ void readFaceChecked(ByteReader& r, size_t corners, size_t f) {
         readIndex(r, corners, "corner index", "corners", "face", f);
 }
 
-// Writes vertices one after another past the cache: a large mesh read
-// from the file is not touched again until it is drawn, so its lines need
-// not be fetched before they are overwritten. Groups of four vertices (272
-// bytes, 17 aligned 16-byte blocks) are written with streaming stores.
-class VertexStream {
-  public:
-    explicit VertexStream(MeshVertex* out) : out_(out) {}
-    MeshVertex& next() {
-#if defined(__SSE2__)
-        if (reinterpret_cast<uintptr_t>(out_) % 16 == 0) {
-            if (pending_ == 4) flush();
-            return group_[pending_++];
-        }
-#endif
-        return *out_++;
-    }
-    void finish() {
-#if defined(__SSE2__)
-        for (int k = 0; k < pending_; ++k)
-            out_[k] = group_[k];
-        out_ += pending_;
-        pending_ = 0;
-        _mm_sfence();
-#endif
-    }
-
-  private:
-#if defined(__SSE2__)
-    void flush() {
-        const __m128i* from = reinterpret_cast<const __m128i*>(group_);
-        __m128i* to = reinterpret_cast<__m128i*>(out_);
-        for (int k = 0; k < 17; ++k)
-            _mm_stream_si128(to + k, _mm_load_si128(from + k));
-        out_ += 4;
-        pending_ = 0;
-    }
-    alignas(16) MeshVertex group_[4];
-    int pending_ = 0;
-#endif
-    MeshVertex* out_;
-};
-
 } // namespace
 
 void ExternalMesh::readParameters(ByteReader& r) {
@@ -224,7 +180,7 @@ void ExternalMesh::readParameters(ByteReader& r) {
     mesh_.vertices.resizeForOverwrite(static_cast<int32_t>(vertices));
     mesh_.triangleCount = static_cast<int32_t>(triangles);
     mesh_.quadCount = static_cast<int32_t>(faceSizes.size() - triangles);
-    VertexStream out(mesh_.vertices.data());
+    VertexWriter out(mesh_.vertices.data(), vertices * static_cast<int64_t>(sizeof(MeshVertex)));
     int32_t uvReference = -1;
     for (const uint8_t kind : {uint8_t{3}, uint8_t{4}}) {
         size_t at = 0;

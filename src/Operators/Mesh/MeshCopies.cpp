@@ -5,6 +5,7 @@
 
 #include "Operators/Mesh/MeshMath.h"
 #include "Operators/Mesh/MeshModifiers.h"
+#include "Operators/Mesh/VertexWriter.h"
 
 namespace lantern {
 
@@ -52,14 +53,16 @@ template <bool ShiftUv>
 void writeCopy(const Mesh& source, Mesh& out, const CopyLayout& layout, int32_t i, const Matrix4& e,
                const Matrix4& f, Vector2 uvShift) {
     const MeshVertex* in = source.vertices.data();
-    MeshVertex* dst = out.vertices.data();
+    const int64_t meshBytes = int64_t{out.vertices.size()} * static_cast<int64_t>(sizeof(MeshVertex));
     layout.forEachSection(i, [&](int32_t inFirst, int32_t outFirst, int32_t count) {
+        VertexWriter dst(out.vertices.data() + outFirst, meshBytes);
         for (int32_t k = 0; k < count; ++k) {
-            MeshVertex v = in[inFirst + k];
-            v.position = transformPoint(e, v.position);
-            v.normal = transformPoint(f, v.normal);
-            if constexpr (ShiftUv) v.uv0 = v.uv0 + uvShift;
-            dst[outFirst + k] = v;
+            const MeshVertex& from = in[inFirst + k];
+            MeshVertex& v = dst.next();
+            v = from;
+            v.position = transformPoint(e, from.position);
+            v.normal = transformPoint(f, from.normal);
+            if constexpr (ShiftUv) v.uv0 = from.uv0 + uvShift;
         }
     });
 }

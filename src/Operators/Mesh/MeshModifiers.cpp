@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Operators/Mesh/MeshMath.h"
+#include "Operators/Mesh/VertexWriter.h"
 #include "math/Noise.h"
 
 namespace lantern {
@@ -74,9 +75,10 @@ void MeshTransform::build() {
     // reaches the output even when the vertex count stays the same; copied
     // and transformed in one pass.
     copyCounts(source);
-    MeshVertex* out = mesh_.vertices.data();
+    VertexWriter out(mesh_.vertices.data(),
+                     int64_t{source.vertices.size()} * static_cast<int64_t>(sizeof(MeshVertex)));
     for (const MeshVertex& from : source.vertices) {
-        MeshVertex& v = *out++;
+        MeshVertex& v = out.next();
         v = from;
         v.position = transformPoint(m, from.position);
         v.normal = transformPoint(n, from.normal);

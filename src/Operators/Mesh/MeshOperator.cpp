@@ -8,15 +8,6 @@
 
 namespace lantern {
 
-namespace {
-
-Vector3 unitByDivision(Vector3 n) {
-    const float length = std::sqrt(dot(n, n));
-    return {n.x / length, n.y / length, n.z / length};
-}
-
-} // namespace
-
 MeshVertex* VertexArray::allocateVertices(int32_t n) {
     const size_t bytes = static_cast<size_t>(n) * sizeof(MeshVertex);
     constexpr size_t kHugePage = size_t{2} << 20;
@@ -29,14 +20,6 @@ MeshVertex* VertexArray::allocateVertices(int32_t n) {
     }
     if (!p) throw std::bad_alloc();
     return static_cast<MeshVertex*>(p);
-}
-
-Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c) {
-    return unitByDivision(cross(b - a, c - a));
-}
-
-Vector3 quadNormal(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
-    return unitByDivision(cross(c - a, d - b));
 }
 
 void MeshOperator::update() {

@@ -5,6 +5,7 @@
 // rebuild the vertex array holds exactly points + 2 lines + 3 triangles +
 // 4 quads vertices.
 
+#include <cmath>
 #include <cstdint>
 
 #include "Operators/Mesh/Mesh.h"
@@ -15,8 +16,16 @@ namespace lantern {
 // Flat face normals, x / sqrt(x . x) with no zero check: a degenerate face
 // gets a non-finite normal. A triangle takes the cross of its edges AB and
 // AC, a quad the cross of its diagonals AC and BD.
-Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c);
-Vector3 quadNormal(Vector3 a, Vector3 b, Vector3 c, Vector3 d);
+inline Vector3 unitByDivision(Vector3 n) {
+    const float length = std::sqrt(dot(n, n));
+    return {n.x / length, n.y / length, n.z / length};
+}
+inline Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c) {
+    return unitByDivision(cross(b - a, c - a));
+}
+inline Vector3 quadNormal(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
+    return unitByDivision(cross(c - a, d - b));
+}
 
 class MeshOperator : public Operator {
   public:

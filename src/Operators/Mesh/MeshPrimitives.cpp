@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Operators/Mesh/VertexWriter.h"
+
 namespace lantern {
 
 namespace {
@@ -31,19 +33,21 @@ inline float fraction(int64_t i, int64_t n) {
 // Writes quads one after another, each with its flat face normal.
 class QuadWriter {
   public:
-    explicit QuadWriter(MeshVertex* out) : out_(out) {}
+    explicit QuadWriter(VertexArray& vertices)
+        : out_(vertices.data(), int64_t{vertices.size()} * static_cast<int64_t>(sizeof(MeshVertex))) {}
     void put(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector2 ta, Vector2 tb, Vector2 tc, Vector2 td) {
         const Vector3 n = quadNormal(a, b, c, d);
-        out_[0] = makeVertex(a, n, kDefaultVertexColour, ta, {});
-        out_[1] = makeVertex(b, n, kDefaultVertexColour, tb, {});
-        out_[2] = makeVertex(c, n, kDefaultVertexColour, tc, {});
-        out_[3] = makeVertex(d, n, kDefaultVertexColour, td, {});
-        out_ += 4;
+        alignas(16) const MeshVertex quad[4] = {
+            makeVertex(a, n, kDefaultVertexColour, ta, {}), makeVertex(b, n, kDefaultVertexColour, tb, {}),
+            makeVertex(c, n, kDefaultVertexColour, tc, {}), makeVertex(d, n, kDefaultVertexColour, td, {})};
+        out_.putFour(quad);
+        ++written_;
     }
-    MeshVertex* position() const { return out_; }
+    int64_t quads() const { return written_; }
 
   private:
-    MeshVertex* out_;
+    VertexWriter out_;
+    int64_t written_ = 0;
 };
 
 } // namespace
@@ -65,7 +69,7 @@ void Cube::build() {
     const float hx = sx / 2.0f, hy = sy / 2.0f, hz = sz / 2.0f;
     // The rows of the texture cross: a third is 0.33333, not 1/3.
     const float third = 0.33333f;
-    QuadWriter out(mesh_.vertices.data());
+    QuadWriter out(mesh_.vertices);
     for (int64_t r = 0; r < ny; ++r) {
         const float f0 = fraction(r, ny), f1 = fraction(r + 1, ny);
         const float y0 = -hy + sy * f0, y1 = -hy + sy * f1;
@@ -100,8 +104,7 @@ void Cube::build() {
                     {0.25f * b, 1.0f - s1}, {0.25f * b, 1.0f - s0}, {0.25f * a, 1.0f - s0});
         }
     }
-    LANTERN_ASSERT(out.position() == mesh_.vertices.end(),
-                   "Cube wrote another number of vertices than counted");
+    LANTERN_ASSERT(out.quads() == mesh_.quadCount, "Cube wrote another number of quads than counted");
 }
 
 void Plane::build() {
@@ -117,7 +120,7 @@ void Plane::build() {
     const float sx = extent[0], sy = extent[1];
     auto x = [&](float a) { return sx * a - sx / 2.0f; };
     auto y = [&](float b) { return sy * b - sy / 2.0f; };
-    QuadWriter out(mesh_.vertices.data());
+    QuadWriter out(mesh_.vertices);
     for (int64_t j = 0; j < ny; ++j) {
         const float b0 = fraction(j, ny), b1 = fraction(j + 1, ny);
         const float y0 = y(b0), y1 = y(b1);
@@ -164,7 +167,7 @@ void Torus::build() {
             grid[i * (m + 1) + j] = {distance * sinRing[j], distance * cosRing[j], z};
         v[i] = -fraction(i, k);
     }
-    QuadWriter out(mesh_.vertices.data());
+    QuadWriter out(mesh_.vertices);
     for (int64_t i = 0; i < k; ++i) {
         const Vector3* row = &grid[i * (m + 1)];
         const Vector3* next = row + (m + 1);
@@ -186,10 +189,10 @@ void Line::build() {
     auto at = [&](float t) {
         return makeVertex({len * (t - 0.5f), 0, 0}, {0, 0, 1}, kDefaultVertexColour, from + span * t, {});
     };
-    MeshVertex* out = mesh_.vertices.data();
+    VertexWriter out(mesh_.vertices.data(), int64_t{2} * n * static_cast<int64_t>(sizeof(MeshVertex)));
     for (int32_t i = 0; i < n; ++i) {
-        out[2 * i] = at(fraction(i, n));
-        out[2 * i + 1] = at(fraction(i + 1, n));
+        out.next() = at(fraction(i, n));
+        out.next() = at(fraction(i + 1, n));
     }
 }
 

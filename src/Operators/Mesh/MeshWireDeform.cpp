@@ -4,6 +4,7 @@
 
 #include "Operators/Mesh/MeshMath.h"
 #include "Operators/Mesh/MeshModifiers.h"
+#include "Operators/Mesh/VertexWriter.h"
 #include "Operators/Spline/SplineOperator.h"
 #include "math/Scalar.h"
 
@@ -41,9 +42,13 @@ class FrameCache {
     }
     // The frame for key, made by make() when it is not kept yet.
     template <typename Make> const Frame& get(uint32_t key, Make&& make) {
+        // The corners of a face on a grid take turns between two rows: the
+        // last two frames are looked at first.
+        for (const Recent& r : recent_)
+            if (r.slot >= 0 && r.key == key) return frames_[r.slot];
         size_t at = (key * 0x9E3779B1u) & mask_;
         while (slots_[at] >= 0) {
-            if (keys_[at] == key) return frames_[slots_[at]];
+            if (keys_[at] == key) return remember(key, slots_[at]);
             at = (at + 1) & mask_;
         }
         made_ = make();
@@ -51,12 +56,24 @@ class FrameCache {
             keys_[at] = key;
             slots_[at] = static_cast<int32_t>(frames_.size());
             frames_.push_back(made_);
+            return remember(key, slots_[at]);
         }
         return made_;
     }
 
   private:
+    struct Recent {
+        uint32_t key = 0;
+        int32_t slot = -1;
+    };
+    const Frame& remember(uint32_t key, int32_t slot) {
+        recent_[1] = recent_[0];
+        recent_[0] = {key, slot};
+        return frames_[slot];
+    }
+
     static constexpr size_t kMostFrames = 65536; // past these, frames are made every time
+    Recent recent_[2];
     std::vector<uint32_t> keys_;
     std::vector<int32_t> slots_;
     std::vector<Frame> frames_;
@@ -119,9 +136,10 @@ void MeshWireDeform::build() {
         return FrameCache::Frame{frame, withoutTranslation(frame)};
     };
     FrameCache frames(static_cast<size_t>(mesh_.vertices.size()));
-    MeshVertex* out = mesh_.vertices.data();
+    VertexWriter out(mesh_.vertices.data(),
+                     int64_t{source.vertices.size()} * static_cast<int64_t>(sizeof(MeshVertex)));
     for (const MeshVertex& from : source.vertices) {
-        MeshVertex& v = *out++;
+        MeshVertex& v = out.next();
         v = from;
         Vector3 q = transformPoint(map, v.position);
         const Vector3 m = transformPoint(map, v.normal);

@@ -128,3 +128,40 @@ TEST(ExternalMesh, NoFacesGiveAnEmptyMesh) {
     readInto(op, record());
     EXPECT_TRUE(op.getMesh().vertices.empty());
 }
+
+// Damaged records end in a FormatError or a sound mesh, never a read
+// outside the record or an index outside a list (run under a sanitizer
+// build to see the latter fail loudly).
+TEST(ExternalMesh, DamagedRecordsFailCleanly) {
+    MeshRecord m = record();
+    m.faces = {{0, 1, 2, 3}, {4, 1, 0}, {2, 3, 4}};
+    std::vector<uint8_t> good;
+    writeMeshRecord(good, m);
+    uint32_t s = 12345;
+    auto next = [&] { return s = s * 1664525u + 1013904223u; };
+    int refused = 0, read = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        if (round % 5 == 0) bytes.resize(next() % bytes.size());
+        for (uint32_t k = 0, n = 1 + next() % 3; k < n && !bytes.empty(); ++k) {
+            const size_t at = next() % bytes.size();
+            // Small numbers are the damage that slips past count checks.
+            bytes[at] = round % 2 ? static_cast<uint8_t>(next() >> 24) : static_cast<uint8_t>(next() % 8);
+        }
+        ExternalMesh op;
+        ByteReader reader(bytes);
+        try {
+            op.readParameters(reader);
+        } catch (const FormatError& e) {
+            ++refused;
+            EXPECT_LE(e.offset(), static_cast<int64_t>(bytes.size()));
+            continue;
+        }
+        ++read;
+        op.update();
+        ASSERT_TRUE(op.getMesh().consistent()) << "round " << round;
+        EXPECT_EQ(op.getMesh().pointCount + op.getMesh().lineCount, 0);
+    }
+    EXPECT_GT(refused, 500);
+    EXPECT_GT(read, 500);
+}

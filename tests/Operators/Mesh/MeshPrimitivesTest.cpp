@@ -6,6 +6,7 @@
 
 #include "FixedMesh.h"
 #include "Operators/Mesh/MeshPrimitives.h"
+#include "Operators/Mesh/VertexWriter.h"
 
 using namespace lantern;
 using namespace lantern::test;
@@ -265,4 +266,43 @@ TEST(MeshPrimitives, RebuildOnlyWhileDirty) {
     EXPECT_TRUE(plane.isDirty());
     EXPECT_FLOAT_EQ(built(plane).vertices[0].position.x, -2);
     EXPECT_EQ(m.vertices.data(), storage) << "same size: the storage is reused";
+}
+
+// Large meshes are written with streaming stores in aligned groups of four:
+// every run, whatever its start and length, ends up exactly as plain
+// writes would leave it, and nothing outside it is touched.
+TEST(VertexWriter, StreamedRunsMatchPlainWrites) {
+    VertexArray array;
+    array.resize(64);
+    auto numbered = [](int32_t i) {
+        MeshVertex v = vertexAt(float(i), float(-i), 0.5f * i);
+        v.colour = {uint8_t(i), 2, 3, 4};
+        v.uv1 = {float(i), 1};
+        return v;
+    };
+    for (int32_t start = 0; start < 5; ++start)
+        for (int32_t count : {0, 1, 3, 4, 5, 8, 13, 40}) {
+            for (MeshVertex& v : array)
+                v = vertexAt(-1, -1, -1);
+            {
+                VertexWriter out(array.data() + start, kStreamedMeshBytes);
+                for (int32_t i = 0; i < count;) {
+                    if (i % 3 == 0 && i + 4 <= count) {
+                        alignas(16) const MeshVertex four[4] = {numbered(i), numbered(i + 1), numbered(i + 2),
+                                                                numbered(i + 3)};
+                        out.putFour(four);
+                        i += 4;
+                    } else {
+                        out.next() = numbered(i);
+                        ++i;
+                    }
+                }
+            } // the destructor writes what is left
+            for (int32_t i = 0; i < array.size(); ++i) {
+                const bool inside = i >= start && i < start + count;
+                const MeshVertex want = inside ? numbered(i - start) : vertexAt(-1, -1, -1);
+                ASSERT_EQ(std::memcmp(&array[i], &want, sizeof want), 0)
+                    << "start " << start << " count " << count << " vertex " << i;
+            }
+        }
 }
