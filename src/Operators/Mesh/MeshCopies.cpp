@@ -102,18 +102,19 @@ void MeshMultiplyRandom::build() {
     const Mesh& source = in->getMesh();
     const int32_t n = copies.getValue();
     if (n <= 0) return;
-    // The copy count bounds the draws even when the input is empty.
-    if (!withinVertexLimit(std::max<int64_t>(n, int64_t{n} * source.vertices.size()), "MeshMultiplyRandom"))
-        return;
+    // The copy count bounds the draws, even for an empty input.
+    if (!withinVertexLimit(n, "MeshMultiplyRandom")) return;
 
     const Matrix4 step =
         composeTRS(translationStep.getVector(), rotationStep.getVector(), scaleStep.getVector());
     const Vector3 tj = translationJitter.getVector(), rj = rotationJitter.getVector(),
                   sj = scaleJitter.getVector();
     seedRandom(static_cast<uint32_t>(seed.getValue()));
-    // An empty input still draws its values: operators drawing after this
-    // one see the same sequence whatever the input holds.
-    if (source.vertices.empty()) {
+    // Without copies to make (an empty input, or too many vertices) the
+    // values are still drawn: operators drawing after this one see the same
+    // sequence whatever the input holds.
+    if (source.vertices.empty() ||
+        !withinVertexLimit(int64_t{n} * source.vertices.size(), "MeshMultiplyRandom")) {
         for (int64_t k = 0; k < 9 * int64_t{n}; ++k)
             nextRandom();
         return;

@@ -1,7 +1,8 @@
 #pragma once
-// Transform arithmetic the mesh modifiers share with the scene nodes that
-// do the same to subtrees (SceneTransform, SceneMultiply): one definition,
-// so a mesh and a scene built with the same settings stay in step.
+// Transform arithmetic the mesh modifiers share: the pivot transform of
+// MeshTransform and the per-copy jitter of MeshMultiplyRandom, whose draws
+// come in the order SceneMultiply draws them, so that a mesh and a scene
+// made with the same seed take the same values from the generator.
 
 #include <cmath>
 #include <cstdint>
@@ -31,7 +32,8 @@ inline Matrix4 withoutTranslation(Matrix4 m) {
 // three for the translation, three for the scale, three for the rotation,
 // each triple z first, then y, then x. With r a drawn value, a translation
 // or rotation component is ((r mod 1000) - 500) x 0.001 x amplitude, a
-// scale component (r mod 1000) x 0.001 x amplitude + 1.
+// scale component (r mod 1000) x 0.001 x amplitude + 1, each step in float
+// like the rest of the mesh arithmetic.
 inline Matrix4 drawCopyJitter(Vector3 translationAmplitude, Vector3 rotationAmplitude,
                               Vector3 scaleAmplitude) {
     auto centred = [](float amplitude) {

@@ -239,6 +239,20 @@ TEST(MeshMultiplyRandom, SeededJitterRepeatsAndDrawsZThenYThenX) {
     multiply.copies.setValue(0);
     EXPECT_EQ(built(multiply).vertices.size(), 0);
     EXPECT_EQ(nextRandom(), expectedNext);
+
+    // An empty input makes no copies but draws their values all the same.
+    FixedMesh empty;
+    MeshMultiplyRandom none;
+    none.addInput(&empty);
+    none.copies.setValue(3);
+    none.seed.setValue(5);
+    seedRandom(5);
+    for (int k = 0; k < 27; ++k)
+        nextRandom();
+    const int32_t after = nextRandom();
+    seedRandom(77);
+    EXPECT_EQ(built(none).vertices.size(), 0);
+    EXPECT_EQ(nextRandom(), after);
 }
 
 TEST(MeshWireDeform, AStraightPathAlongYIsTheIdentity) {
