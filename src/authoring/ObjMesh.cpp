@@ -352,6 +352,8 @@ std::optional<std::string> objThatReadsBack(const MeshRecord& mesh, const std::s
     // Cheap refusals first; the read-back below decides the rest.
     if (!mesh.tangents.empty() || !mesh.binormals.empty() || mesh.faces.empty()) return std::nullopt;
     std::string text = "# " + title + "\n";
+    for (size_t k = 2; k + 1 < text.size(); ++k)
+        if (static_cast<unsigned char>(text[k]) < 0x20) text[k] = '?'; // one comment line
     char buf[64];
     auto floats = [&](const char* tag, const float* v, int n) {
         text += tag;
