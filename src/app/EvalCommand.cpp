@@ -12,6 +12,7 @@
 #include "app/EvalFamilies.h"
 #include "app/EvalRender.h"
 #include "app/SceneInput.h"
+#include "app/StopSignal.h"
 #include "core/DemoContext.h"
 #include "core/EvalRequest.h"
 #include "scenefile/SceneLoader.h"
@@ -152,6 +153,9 @@ int printOutput(Operator& op, int32_t item, const EvalRequest& request, const st
 } // namespace
 
 int runEvalCommand(const std::vector<std::string>& args) {
+    // Before SDL starts, which would turn Ctrl-C and SIGTERM into a quit
+    // event that nothing here reads.
+    installStopSignals(StopMode::ExitAtOnce);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage(stdout);
         return kExitOk;
