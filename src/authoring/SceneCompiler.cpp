@@ -16,6 +16,9 @@
 #include <iterator>
 #include <set>
 
+#include <sstream>
+
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include "authoring/AssetFiles.h"
@@ -32,6 +35,69 @@ namespace lantern {
 namespace {
 
 namespace voc = vocabulary;
+
+// Notes where the last document parsed starts: its start marker and its
+// first node. The events themselves are dropped.
+class DocumentStartProbe : public YAML::EventHandler {
+  public:
+    YAML::Mark marker;
+    YAML::Mark firstNode;
+    void OnDocumentStart(const YAML::Mark& mark) override {
+        marker = firstNode = mark;
+        noted_ = false;
+    }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { note(mark); }
+    void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { note(mark); }
+    void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+        note(mark);
+    }
+    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override {
+        note(mark);
+    }
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override {
+        note(mark);
+    }
+    void OnMapEnd() override {}
+
+  private:
+    bool noted_ = false;
+    void note(const YAML::Mark& mark) {
+        if (!noted_) firstNode = mark;
+        noted_ = true;
+    }
+};
+
+// The scene is the stream's one document. yaml-cpp's LoadAll is not used:
+// on some malformed streams (a token no rule consumes, like a stray comma)
+// it yields empty documents without end and never returns. The first
+// document is loaded alone, and the stream is parsed a second time only as
+// far as the start of a second document, which is refused: a real one
+// (after a "---" line), or text the reader could not fit into the first.
+YAML::Node loadSingleDocument(const std::string& text, const std::string& sourceName) {
+    try {
+        YAML::Node scene = YAML::Load(text);
+        std::istringstream in(text);
+        YAML::Parser parser(in);
+        DocumentStartProbe probe;
+        if (parser.HandleNextDocument(probe) && parser.HandleNextDocument(probe)) {
+            const YAML::Mark& at = probe.firstNode;
+            const size_t marker = static_cast<size_t>(std::max(probe.marker.pos, 0));
+            if (text.compare(marker, 3, "---") == 0)
+                throw AuthoringError(sourceName, at.line + 1, at.column + 1,
+                                     "expected one scene, found a second YAML document");
+            throw AuthoringError(sourceName, at.line + 1, at.column + 1,
+                                 "expected one scene, but the YAML reader cannot fit the text from here "
+                                 "on into it (check the indentation and stray punctuation)");
+        }
+        return scene;
+    } catch (const YAML::Exception& e) {
+        throw AuthoringError(sourceName, e.mark.line + 1, e.mark.column + 1, e.msg);
+    }
+}
 
 // An edge of the dependency graph: `from` feeds `to`.
 struct Edge {
@@ -71,15 +137,7 @@ class Compiler : private SceneTextReader {
         : SceneTextReader(options.sourceName), options_(options) {}
 
     CompiledScene run(std::string_view text) {
-        std::vector<YAML::Node> documents;
-        try {
-            documents = YAML::LoadAll(std::string(text));
-        } catch (const YAML::Exception& e) {
-            throw AuthoringError(options_.sourceName, e.mark.line + 1, e.mark.column + 1, e.msg);
-        }
-        // A second document would otherwise be dropped without a word.
-        if (documents.size() > 1) fail(documents[1], "expected one scene, found a second YAML document");
-        const YAML::Node root = documents.empty() ? YAML::Node() : documents[0];
+        const YAML::Node root = loadSingleDocument(std::string(text), options_.sourceName);
         if (!root.IsMap())
             fail(root,
                  "expected a scene: a map with 'operators' and the other sections, found " + found(root));

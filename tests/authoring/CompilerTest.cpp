@@ -211,6 +211,13 @@ TEST(Compiler, ErrorsNameTheLineColumnAndWhatWasExpected) {
         {"yaml syntax", "operators:\n  - [GlobalTime\n", "3:1: end of sequence flow not found"},
         {"two documents", "operators: []\n---\noperators: []\n",
          "3:1: expected one scene, found a second YAML document"},
+        // The YAML reader's own multi-document loop never ended on these.
+        {"stray comma", ",\n",
+         "1:1: expected one scene, but the YAML reader cannot fit the text from here on into it (check the "
+         "indentation and stray punctuation)"},
+        {"item left of its map", "    operators: []\n  - GlobalTime\n",
+         "2:3: expected one scene, but the YAML reader cannot fit the text from here on into it (check the "
+         "indentation and stray punctuation)"},
         {"not a map", "- GlobalTime\n",
          "1:1: expected a scene: a map with 'operators' and the other sections, found a list"},
         {"unknown section", "operator: []\n",
