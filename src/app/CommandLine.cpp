@@ -10,6 +10,7 @@
 #include "app/EvalCommand.h"
 #include "app/InfoCommand.h"
 #include "app/PlayCommand.h"
+#include "app/ProfileCommand.h"
 #include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
 #include "scenefile/SceneFormat.h"
@@ -27,6 +28,7 @@ const Command kCommands[] = {
     {"eval", "print or write the output of one operator at a time", runEvalCommand},
     {"play", "play a demo in a window with its soundtrack", runPlayCommand},
     {"render", "render a demo without a display to PNG frames or a video", runRenderCommand},
+    {"profile", "time each operator of a demo over some frames, without a display", runProfileCommand},
     {"compile", "turn scene text (YAML) into a data.bin", runCompileCommand},
     {"decompile", "turn a data.bin into scene text that compiles back to it", runDecompileCommand},
 };
@@ -37,8 +39,8 @@ void printUsage(std::FILE* out) {
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n'lantern <command> --help' describes a command.\n"
-                 "info, eval, play and render also take --max-inflated MIB: the most a data.bin may\n"
-                 "inflate to (default %zu MiB).\n",
+                 "info, eval, play, render and profile also take --max-inflated MIB: the most a\n"
+                 "data.bin may inflate to (default %zu MiB).\n",
                  kDefaultInflateLimit >> 20);
 }
 
@@ -99,7 +101,8 @@ int runCommandLine(int argc, char** argv) {
     for (const Command& c : kCommands) {
         if (std::strcmp(first, c.name) != 0) continue;
         const bool loadsData = std::strcmp(first, "info") == 0 || std::strcmp(first, "eval") == 0 ||
-                               std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0;
+                               std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0 ||
+                               std::strcmp(first, "profile") == 0;
         if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
         return c.run(args);
     }

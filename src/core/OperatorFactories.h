@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/Operator.h"
+#include "core/OperatorProfiler.h"
 
 namespace lantern {
 
@@ -16,18 +17,28 @@ using OperatorCreator = std::unique_ptr<Operator> (*)();
 
 class OperatorFactories {
   public:
-    // Registers T, default-constructed, under T::kTypeId.
+    // Registers T, default-constructed, under T::kTypeId, and its measured
+    // twin Profiled<T>.
     template <typename T> void add() {
-        add(T::kTypeId, [] { return std::unique_ptr<Operator>(std::make_unique<T>()); });
+        add(
+            T::kTypeId, [] { return std::unique_ptr<Operator>(std::make_unique<T>()); },
+            [] { return std::unique_ptr<Operator>(std::make_unique<Profiled<T>>()); });
     }
-    // Registers a creator for classes whose constructor takes arguments.
-    void add(int32_t typeId, OperatorCreator create);
+    // Registers creators for classes whose constructor takes arguments: the
+    // plain class and Profiled of it, made the same way.
+    void add(int32_t typeId, OperatorCreator create, OperatorCreator createProfiled);
 
     // Null when no class of this build has the id.
     OperatorCreator find(int32_t typeId) const;
+    // The creator of the measured twin; null when the id has no class.
+    OperatorCreator findProfiled(int32_t typeId) const;
 
   private:
-    std::map<int32_t, OperatorCreator> creators_;
+    struct Creators {
+        OperatorCreator plain;
+        OperatorCreator profiled;
+    };
+    std::map<int32_t, Creators> creators_;
 };
 
 // One registration function per family folder.

@@ -23,6 +23,8 @@ const OperatorFactories& allFactories() {
     return factories;
 }
 
+bool makeProfiled = false;
+
 } // namespace
 
 std::unique_ptr<Operator> constructOperator(int32_t typeId) {
@@ -32,11 +34,21 @@ std::unique_ptr<Operator> constructOperator(int32_t typeId) {
 
 std::unique_ptr<Operator> createOperator(int32_t typeId) {
     if (typeId < 10 || typeId > 115) return nullptr;
-    return constructOperator(typeId);
+    if (!makeProfiled) return constructOperator(typeId);
+    OperatorCreator create = allFactories().findProfiled(typeId);
+    return create ? create() : nullptr;
 }
 
 bool hasOperatorClass(int32_t typeId) {
     return allFactories().find(typeId) != nullptr;
+}
+
+void setProfiledOperators(bool on) {
+    makeProfiled = on;
+}
+
+bool profiledOperators() {
+    return makeProfiled;
 }
 
 } // namespace lantern

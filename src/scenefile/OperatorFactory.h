@@ -20,4 +20,10 @@ std::unique_ptr<Operator> constructOperator(int32_t typeId);
 // Whether this build has a class for the id.
 bool hasOperatorClass(int32_t typeId);
 
+// While on, createOperator makes the measured twin of each class
+// (Profiled<T>, core/OperatorProfiler.h), for `lantern profile`. Off by
+// default: what the player loads runs no timing code.
+void setProfiledOperators(bool on);
+bool profiledOperators();
+
 } // namespace lantern

@@ -26,27 +26,34 @@ template <typename T, const Vector2Int& size> std::unique_ptr<Operator> sized() 
     return std::make_unique<T>(size.x, size.y);
 }
 
+template <typename T, const Vector2Int& size> void addSized(OperatorFactories& factories) {
+    factories.add(T::kTypeId, sized<T, size>, sized<Profiled<T>, size>);
+}
+
 } // namespace
 
 void addBitmapFactories(OperatorFactories& factories) {
-    factories.add(Transform2D::kTypeId, [] {
-        return std::unique_ptr<Operator>(std::make_unique<Transform2D>(kDefaultBitmapSize));
-    });
-    factories.add(RenderText2::kTypeId, sized<RenderText2, kDefaultBitmapSize>);
-    factories.add(Canvas::kTypeId, sized<Canvas, kDefaultBitmapSize>);
-    factories.add(Rect::kTypeId, sized<Rect, kDefaultBitmapSize>);
-    factories.add(ImageSize::kTypeId, sized<ImageSize, kDefaultBitmapSize>);
+    factories.add(
+        Transform2D::kTypeId,
+        [] { return std::unique_ptr<Operator>(std::make_unique<Transform2D>(kDefaultBitmapSize)); },
+        [] {
+            return std::unique_ptr<Operator>(std::make_unique<Profiled<Transform2D>>(kDefaultBitmapSize));
+        });
+    addSized<RenderText2, kDefaultBitmapSize>(factories);
+    addSized<Canvas, kDefaultBitmapSize>(factories);
+    addSized<Rect, kDefaultBitmapSize>(factories);
+    addSized<ImageSize, kDefaultBitmapSize>(factories);
     factories.add<ExternalBitmap>();
-    factories.add(Radial::kTypeId, sized<Radial, kDefaultBitmapSize>);
-    factories.add(NormalMap::kTypeId, sized<NormalMap, kDefaultBitmapSize>);
-    factories.add(Merge::kTypeId, sized<Merge, kDefaultBitmapSize>);
-    factories.add(Gradient::kTypeId, sized<Gradient, kDefaultBitmapSize>);
-    factories.add(AdjustLevel2D::kTypeId, sized<AdjustLevel2D, kSmallBitmapSize>);
-    factories.add(PerlinNoise2::kTypeId, sized<PerlinNoise2, kSmallBitmapSize>);
-    factories.add(Blur::kTypeId, sized<Blur, kSmallBitmapSize>);
-    factories.add(CanvasSize::kTypeId, sized<CanvasSize, kDefaultBitmapSize>);
-    factories.add(PerlinNoise::kTypeId, sized<PerlinNoise, kSmallBitmapSize>);
-    factories.add(Displace::kTypeId, sized<Displace, kDefaultBitmapSize>);
+    addSized<Radial, kDefaultBitmapSize>(factories);
+    addSized<NormalMap, kDefaultBitmapSize>(factories);
+    addSized<Merge, kDefaultBitmapSize>(factories);
+    addSized<Gradient, kDefaultBitmapSize>(factories);
+    addSized<AdjustLevel2D, kSmallBitmapSize>(factories);
+    addSized<PerlinNoise2, kSmallBitmapSize>(factories);
+    addSized<Blur, kSmallBitmapSize>(factories);
+    addSized<CanvasSize, kDefaultBitmapSize>(factories);
+    addSized<PerlinNoise, kSmallBitmapSize>(factories);
+    addSized<Displace, kDefaultBitmapSize>(factories);
 }
 
 } // namespace lantern

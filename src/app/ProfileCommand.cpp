@@ -1,0 +1,227 @@
+#include "app/ProfileCommand.h"
+
+#include <cstdio>
+
+#include "app/ArgumentParsing.h"
+#include "app/CommandLine.h"
+#include "app/OfflineRenderer.h"
+#include "app/OperatorProfile.h"
+#include "app/SceneInput.h"
+#include "app/StopSignal.h"
+#include "authoring/SceneDecompiler.h"
+#include "scenefile/OperatorFactory.h"
+#include "scenefile/SceneFormat.h"
+#include "scenefile/SceneLoader.h"
+
+namespace lantern {
+
+const char* const kProfileUsage =
+    "usage: lantern profile FILE [--at S | --from S --to S] [--fps N] [--size WxH]\n"
+    "                       [--top N] [--json]\n"
+    "\n"
+    "Draws frames without a display, with the player's own frame code, and reports\n"
+    "for each operator the CPU time of its update and of its render or draw, and the\n"
+    "GL time of what it drew (GL timer queries; without them, CPU time only).\n"
+    "Times are the operator's own: what the operators it called took is theirs\n"
+    "(the incl column adds it back). Rows are sorted by total = CPU + GL, in ms per\n"
+    "frame, and named by the scene text's names, or for a data.bin by the names\n"
+    "decompile gives.\n"
+    "\n"
+    "  FILE        a data.bin, scene text (.yaml), or a folder holding one\n"
+    "  --at S      profile the frame at S seconds (the default: the frame at 0)\n"
+    "  --from S    first frame's time in seconds; needs --to\n"
+    "  --to S      end time: frames from + i / fps before it\n"
+    "  --fps N     frames per second between --from and --to (default 60)\n"
+    "  --size WxH  picture size (default 1280x720)\n"
+    "  --top N     rows of the table (default 20; 0 lists every operator)\n"
+    "  --json      the whole report as one JSON object on stdout\n";
+
+bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions& options, bool& help,
+                           std::string& error) {
+    help = false;
+    bool haveFile = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        auto value = [&] {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        auto seconds = [&](std::optional<double>& out) {
+            double d;
+            if (!value()) return false;
+            if (!parseFiniteNumber(v, d) || d < 0) {
+                error = a + " wants seconds from 0 on, not '" + v + "'";
+                return false;
+            }
+            out = d;
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return true;
+        } else if (a == "--at") {
+            if (!seconds(options.at)) return false;
+        } else if (a == "--from") {
+            if (!seconds(options.from)) return false;
+        } else if (a == "--to") {
+            if (!seconds(options.to)) return false;
+        } else if (a == "--fps") {
+            if (!value()) return false;
+            if (!parseFiniteNumber(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
+                error = "--fps wants frames per second above 0 and up to 1000, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--size") {
+            if (!value()) return false;
+            if (!parseSize(v, options.width, options.height)) {
+                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--top") {
+            long n;
+            if (!value()) return false;
+            if (!parseInteger(v, n) || n < 0 || n > 1000000) {
+                error = "--top wants a number of rows from 0 (all) on, not '" + v + "'";
+                return false;
+            }
+            options.top = size_t(n);
+        } else if (a == "--json") {
+            options.json = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (!haveFile) {
+            options.file = a;
+            haveFile = true;
+        } else {
+            error = "more than one FILE: '" + a + "'";
+            return false;
+        }
+    }
+    if (!haveFile) {
+        error = "which demo? give FILE";
+        return false;
+    }
+    if (options.at && (options.from || options.to)) {
+        error = "--at profiles one frame: give it without --from and --to";
+        return false;
+    }
+    if (options.from.has_value() != options.to.has_value()) {
+        error = "--from and --to go together";
+        return false;
+    }
+    if (options.to && *options.to <= *options.from) {
+        error = "--to must lie after --from";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+int fail(const std::string& message) {
+    printError("profile: " + message);
+    return kExitBadInput;
+}
+
+// Name and item id of every main-section operator: the name the scene
+// text gives it, else the one decompile derives (cube1 is the first Cube).
+// A scene whose names cannot be read is still profiled, by item id.
+std::unordered_map<const Operator*, OperatorIdentity> identify(const Demo& demo, const std::string& file) {
+    std::vector<std::string> names(size_t(demo.itemCount()) + 1);
+    try {
+        SceneInput input = readSceneInput(resolveSceneFile(file));
+        DerivedNames derived = deriveNames(parseScene(inflateSceneBytes(input.compressed).span()));
+        for (size_t i = 0; i < derived.main.size() && i + 1 < names.size(); ++i)
+            names[i + 1] = derived.main[i];
+        for (const auto& [name, id] : input.names)
+            if (id > 0 && size_t(id) < names.size()) names[size_t(id)] = name;
+    } catch (const std::exception&) {
+        // It loaded a moment ago; without names the item ids still tell.
+    }
+    std::unordered_map<const Operator*, OperatorIdentity> out;
+    for (int32_t id = 1; id <= demo.itemCount(); ++id)
+        if (const Operator* op = demo.item(id)) out[op] = {names[size_t(id)], id};
+    return out;
+}
+
+} // namespace
+
+int runProfileCommand(const std::vector<std::string>& args) {
+    ProfileOptions options;
+    bool help = false;
+    std::string error;
+    if (!parseProfileArguments(args, options, help, error)) {
+        printError("profile: " + error);
+        std::fputs(kProfileUsage, stderr);
+        return kExitUsage;
+    }
+    if (help) {
+        std::fputs(kProfileUsage, stdout);
+        return kExitOk;
+    }
+
+    RenderOptions render;
+    render.file = options.file;
+    render.width = options.width;
+    render.height = options.height;
+    render.fps = options.fps;
+
+    ProfileReport report;
+    report.file = options.file;
+    report.width = options.width;
+    report.height = options.height;
+    int64_t frames = 1;
+    if (options.from) {
+        report.from = *options.from;
+        report.to = *options.to;
+        frames = renderFrameCount(*options.from, *options.to, options.fps);
+    } else {
+        report.from = report.to = options.at.value_or(0.0);
+    }
+
+    // Before SDL starts, which would swallow both signals.
+    installStopSignals(StopMode::AtFrameBoundary);
+    OfflineRenderer renderer;
+    // Only this load makes the measured classes.
+    setProfiledOperators(true);
+    const bool opened = renderer.open(render, error);
+    setProfiledOperators(false);
+    if (!opened) return fail(error);
+
+    const bool gl = loadGlTimerQueries();
+    if (!gl) std::fputs("lantern: profile: this GL has no timer queries; reporting CPU time only\n", stderr);
+    const auto identities = identify(*renderer.demo(), options.file);
+
+    FrameProfiler profiler(gl);
+    setOperatorProfiler(&profiler);
+    for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
+        const float t = options.from ? renderFrameTime(*options.from, i, options.fps) : float(report.from);
+        profiler.beginFrame();
+        renderer.renderFrame(t);
+        profiler.endFrame();
+    }
+    setOperatorProfiler(nullptr);
+    profiler.release();
+
+    summariseProfile(profiler, identities, report);
+    if (stopSignal() && report.frames > 0 && options.from)
+        report.to = renderFrameTime(*options.from, report.frames, options.fps);
+    std::fputs(options.json ? formatProfileJson(report).c_str()
+                            : formatProfileText(report, options.top).c_str(),
+               stdout);
+    if (stopSignal()) {
+        std::fprintf(stderr,
+                     "lantern: profile stopped by %s after %lld of %lld frames; the report covers them\n",
+                     stopSignalName(stopSignal()), (long long)report.frames, (long long)frames);
+        return stopExitStatus(stopSignal());
+    }
+    return kExitOk;
+}
+
+} // namespace lantern
