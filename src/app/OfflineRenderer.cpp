@@ -52,6 +52,8 @@ void OfflineRenderer::close() {
         demo_.reset();
         resetProcessState();
     }
+    feed_.open(nullptr);
+    stepper_.forget();
     stream_.free();
     window_.destroy();
     audioTarget_ = nullptr;
@@ -60,6 +62,7 @@ void OfflineRenderer::close() {
 bool OfflineRenderer::openMusic(const RenderOptions& options, const std::string& scenePath,
                                 std::string& error) {
     haveMusic_ = false;
+    feed_.open(nullptr);
     if (options.noMusic) return true;
     std::string path = options.music;
     const bool chosen = !path.empty();
@@ -74,7 +77,7 @@ bool OfflineRenderer::openMusic(const RenderOptions& options, const std::string&
     }
     haveMusic_ = true;
     musicPath_ = path;
-    syncs_ = sampleSyncPositions(stream_.lengthBytes());
+    feed_.open(&stream_);
     return true;
 }
 
@@ -128,7 +131,7 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     if (!openMusic(options, scenePath, error)) return false;
     demoContext().setResolution(width_, height_);
     if (!openWindow(error) || !loadScene(scenePath, error)) return false;
-    appliedSync_ = -1;
+    stepper_.forget();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     beginFrameLoop();
@@ -148,20 +151,7 @@ double OfflineRenderer::defaultEnd() const {
 }
 
 void OfflineRenderer::applyAudioWindow(float t) {
-    if (!haveMusic_ || !audioTarget_) return;
-    const uint64_t now = AudioStream::seconds2Bytes(t);
-    // The last sync the music has passed by t; syncs at equal positions
-    // deliver the same window.
-    const int64_t last = int64_t(std::upper_bound(syncs_.begin(), syncs_.end(), now) - syncs_.begin()) - 1;
-    if (last < 0 || last == appliedSync_) return;
-    appliedSync_ = last;
-    const int32_t n = audioTarget_->getCount();
-    if (n <= 0) return;
-    samples_.resize(size_t(n) * 2);
-    uint32_t bytes = stream_.copyFrames(syncs_[size_t(last)], samples_.data(), uint32_t(n));
-    // Near the end fewer frames exist: the receiver keeps its last window.
-    if (bytes / AudioStream::kBytesPerFrame < uint32_t(n)) return;
-    receiveAudioWindow(*audioTarget_, samples_);
+    if (haveMusic_) feed_.apply(audioTarget_, t);
 }
 
 const std::vector<uint8_t>& OfflineRenderer::renderFrame(float t) {
@@ -171,6 +161,12 @@ const std::vector<uint8_t>& OfflineRenderer::renderFrame(float t) {
     readFramebuffer(width_, height_, pixels_);
     frameStats_.add(steadySeconds() - start);
     return pixels_;
+}
+
+WarmUpResult OfflineRenderer::warmUp(int64_t frames, double fps, const std::function<bool()>& keepGoing) {
+    return lantern::warmUp(
+        stepper_, 0, frames, fps, [this](float t) { applyAudioWindow(t); }, 0,
+        [&keepGoing](int64_t) { return !keepGoing || keepGoing(); });
 }
 
 } // namespace lantern

@@ -3,13 +3,18 @@
 // frame function as the player, at any time asked for. The music's sample
 // windows come from the decoded soundtrack at the sync positions before
 // each frame's time, so two renders of the same frames are identical.
+// A render that starts later than 0 first warms up: it steps the frames
+// before its start without drawing them, so that it draws what a render
+// from 0 draws.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/FrameStats.h"
+#include "app/FrameWarmUp.h"
 #include "app/RenderArguments.h"
 #include "platform/AudioStream.h"
 #include "platform/Window.h"
@@ -34,6 +39,11 @@ class OfflineRenderer {
     // Draws the frame at time t and reads it back: width x height RGBA
     // pixels, top row first.
     const std::vector<uint8_t>& renderFrame(float t);
+    // Steps grid frames 0 .. frames - 1 (frame k at k / fps) as a render
+    // from 0 would draw them, without drawing but the last one, which is
+    // not read back. Call it once, before the first renderFrame.
+    // `keepGoing`, asked after each frame, may stop it early.
+    WarmUpResult warmUp(int64_t frames, double fps, const std::function<bool()>& keepGoing = {});
 
     bool hasMusic() const { return haveMusic_; }
     const AudioStream& stream() const { return stream_; }
@@ -63,9 +73,8 @@ class OfflineRenderer {
     AudioStream stream_;
     bool haveMusic_ = false;
     std::string musicPath_;
-    std::vector<uint64_t> syncs_;
-    int64_t appliedSync_ = -1;
-    std::vector<float> samples_;
+    SampleWindowFeed feed_;
+    FrameStepper stepper_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
     FrameStats frameStats_;

@@ -22,9 +22,15 @@ const char* const kRenderUsage =
     "              frame.png with --at: one PNG\n"
     "  --fps N     frames per second (default 60)\n"
     "  --size WxH  picture size (default 1280x720)\n"
-    "  --from S    first frame's time in seconds (default 0)\n"
-    "  --to S      end time (default: the end of the music, else of the last clip)\n"
-    "  --at S      render only the frame at S seconds\n"
+    "  --from S    start at the frame nearest to S seconds (default 0); frame k is\n"
+    "              always at k / fps, and the frames before the start are stepped\n"
+    "              without drawing first, so that frames and the music-driven state\n"
+    "              (Pid, ArrayFIFO, spectrum) equal those of a render from 0: spans\n"
+    "              rendered apart join into the whole (ffmpeg -f concat)\n"
+    "  --to S      end time: frames before S (default: the end of the music, else\n"
+    "              of the last clip)\n"
+    "  --at S      render only the frame at S seconds, after stepping the frames\n"
+    "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n"
     "  --stats     at the end, print the number of frames, the time to draw a\n"
@@ -196,14 +202,31 @@ std::string framePath(const std::string& pattern, int64_t frame) {
     return out;
 }
 
+float gridFrameTime(int64_t k, double fps) {
+    return static_cast<float>(double(k) / fps);
+}
+
+int64_t nearestGridFrame(double t, double fps) {
+    return int64_t(std::floor(t * fps + 0.5));
+}
+
+int64_t gridFramesBefore(double t, double fps) {
+    // A hair of tolerance so that 2.0 s at 60 fps ends before frame 120,
+    // not 121.
+    return std::max<int64_t>(0, int64_t(std::ceil(t * fps - 1e-9)));
+}
+
+int64_t renderFirstFrame(double from, double fps) {
+    return nearestGridFrame(from, fps);
+}
+
 int64_t renderFrameCount(double from, double to, double fps) {
     if (!(to > from) || !(fps > 0)) return 0;
-    // A hair of tolerance so that 2.0 s at 60 fps is 120 frames, not 121.
-    return int64_t(std::ceil((to - from) * fps - 1e-9));
+    return std::max<int64_t>(0, gridFramesBefore(to, fps) - renderFirstFrame(from, fps));
 }
 
 float renderFrameTime(double from, int64_t i, double fps) {
-    return static_cast<float>(from + double(i) / fps);
+    return gridFrameTime(renderFirstFrame(from, fps) + i, fps);
 }
 
 } // namespace lantern

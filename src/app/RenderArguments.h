@@ -42,10 +42,24 @@ bool hasFramePattern(const std::string& path);
 // (printf's %0Nd rules) and %% by %; nothing else in it is interpreted.
 std::string framePath(const std::string& pattern, int64_t frame);
 
-// Frames in [from, to): ceil((to - from) x fps), at least 0.
+// Frames sit on one grid whatever the span: frame k of a demo at `fps`
+// frames a second is at k / fps, so that spans rendered apart and joined
+// give the frames of one render of the whole.
+//
+// Frame k's time as the single-precision time the frame function takes.
+float gridFrameTime(int64_t k, double fps);
+// The grid frame nearest to t seconds (halves round up).
+int64_t nearestGridFrame(double t, double fps);
+// The number of grid frames before t, which is the first frame at or
+// after t.
+int64_t gridFramesBefore(double t, double fps);
+
+// A span's first frame: the grid frame nearest to `from`.
+int64_t renderFirstFrame(double from, double fps);
+// Frames of the span: from its first frame up to the last frame before
+// `to`; at least 0.
 int64_t renderFrameCount(double from, double to, double fps);
-// Frame i's demo time, from + i / fps, as the single-precision time the
-// frame function takes.
+// The span's frame i: grid frame renderFirstFrame(from) + i.
 float renderFrameTime(double from, int64_t i, double fps);
 
 } // namespace lantern

@@ -106,6 +106,18 @@ void printStats(const OfflineRenderer& renderer) {
     std::fputs(formatStats(renderer.frameStats(), renderer.loadTimes()).c_str(), stdout);
 }
 
+// Steps the frames before the first one drawn, so that it shows what a
+// render from 0 shows. False when a stop signal came first.
+bool warmUpTo(OfflineRenderer& renderer, int64_t frames, double fps) {
+    if (frames <= 0) return true;
+    const WarmUpResult w = renderer.warmUp(frames, fps, [] { return !stopSignal(); });
+    if (!w.complete) return false;
+    const double demoSeconds = double(frames) / fps;
+    std::printf("lantern: warmed up %lld frames (%.3f s of demo) in %.2f s, %.3f s per second of demo\n",
+                (long long)frames, demoSeconds, w.seconds, w.seconds / demoSeconds);
+    return true;
+}
+
 } // namespace
 
 int runRenderCommand(const std::vector<std::string>& args) {
@@ -124,9 +136,19 @@ int runRenderCommand(const std::vector<std::string>& args) {
 
     // Before SDL starts, which would swallow both signals.
     installStopSignals(StopMode::AtFrameBoundary);
+    // Frames sit on the grid k / fps: a span starts at the frame nearest
+    // to --from, and so does the soundtrack of a video.
+    const int64_t first =
+        options.at ? gridFramesBefore(*options.at, options.fps) : renderFirstFrame(options.from, options.fps);
+    if (!options.at) options.from = double(first) / options.fps;
     OfflineRenderer renderer;
     std::string error;
     if (!renderer.open(options, error)) return fail(error);
+    if (!warmUpTo(renderer, first, options.fps)) {
+        std::fprintf(stderr, "\nlantern: render stopped by %s while warming up; nothing written\n",
+                     stopSignalName(stopSignal()));
+        return stopExitStatus(stopSignal());
+    }
     if (kind == RenderOutputKind::Png) {
         const int result = renderOnePng(renderer, options);
         if (options.stats && result == kExitOk) printStats(renderer);
@@ -139,9 +161,12 @@ int runRenderCommand(const std::vector<std::string>& args) {
         return fail("nothing to render between " + formatSeconds(options.from) + " s and " +
                     formatSeconds(to) + " s; give --to");
     RenderProgress progress(frames);
+    // The soundtrack of a video spans its frames, so that spans rendered
+    // apart join without a gap.
+    const double framesEnd = double(first + frames) / options.fps;
     const int result = kind == RenderOutputKind::PngSequence
                            ? renderPngSequence(renderer, options, frames, progress)
-                           : renderVideo(renderer, options, ffmpeg, to, frames, progress);
+                           : renderVideo(renderer, options, ffmpeg, framesEnd, frames, progress);
     if (options.stats && result == kExitOk) printStats(renderer);
     return result;
 }

@@ -72,14 +72,25 @@ class DemoContext {
     CameraMatrices getCameraMatrices(const Operator* camera) const;
     CameraMatrices getPreviousCameraMatrices(const Operator* camera) const;
 
+    // The whole camera store, saved and put back by tools that rewind a demo.
+    struct CameraEntry {
+        CameraMatrices current, previous;
+    };
+    struct CameraStore {
+        const Operator* currentCamera = nullptr;
+        std::map<const Operator*, CameraEntry> entries;
+    };
+    CameraStore cameraStore() const { return {currentCamera_, cameras_}; }
+    void restoreCameraStore(const CameraStore& store) {
+        currentCamera_ = store.currentCamera;
+        cameras_ = store.entries;
+    }
+
     // Drops the timeline, the camera store and the time; the receiver lists
     // belong to the operators that registered themselves and stay.
     void resetTimeline();
 
   private:
-    struct CameraEntry {
-        CameraMatrices current, previous;
-    };
     float time_ = 0;
     int32_t width_ = 640, height_ = 480;
     const Operator* currentCamera_ = nullptr;

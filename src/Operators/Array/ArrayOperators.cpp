@@ -72,6 +72,14 @@ void resetRingWriteCounter() {
     ringWriteCounter = 0;
 }
 
+uint32_t ringWriteCount() {
+    return ringWriteCounter;
+}
+
+void setRingWriteCount(uint32_t count) {
+    ringWriteCounter = count;
+}
+
 void ArrayFIFO::update() {
     if (!dirty) return;
     clearDirty();

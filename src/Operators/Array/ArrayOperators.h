@@ -53,6 +53,9 @@ class ArrayFIFO : public ArrayOperator {
 
 // Starts the shared ring position over, as on a fresh start.
 void resetRingWriteCounter();
+// The shared ring position, read and put back by tools that rewind a demo.
+uint32_t ringWriteCount();
+void setRingWriteCount(uint32_t count);
 // Gives back what the shared spectrum scratch grew to; it carries nothing
 // from one spectrum to the next.
 void resetSpectrumScratch();

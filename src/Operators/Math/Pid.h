@@ -19,6 +19,20 @@ class Pid : public MathOperator {
     // the remembered time all return to 0.
     void update() override;
 
+    // What the follower carries from one step to the next, so that a tool
+    // can put it back where an earlier frame left it. Restoring neither
+    // invalidates nor changes the dirty flag.
+    struct History {
+        float value, previousError, errorBeforeThat, previousTime;
+    };
+    History history() const { return {value, previousError_, errorBeforeThat_, previousTime_}; }
+    void restoreHistory(const History& h) {
+        value = h.value;
+        previousError_ = h.previousError;
+        errorBeforeThat_ = h.errorBeforeThat;
+        previousTime_ = h.previousTime;
+    }
+
   private:
     float previousError_ = 0;   // e1
     float errorBeforeThat_ = 0; // e2
