@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,8 +87,25 @@ void printError(const std::string& message) {
     std::fprintf(stderr, "lantern: %s\n", message.c_str());
 }
 
+namespace {
+
+// The commands report what they expect to fail (a bad file, a missing
+// device) themselves. Anything that still escapes one, such as the memory
+// budget running out while a demo plays, ends lantern with its message
+// instead of an abort.
+int runReportingEscapes(const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const std::exception& e) {
+        printError(e.what());
+        return kExitBadInput;
+    }
+}
+
+} // namespace
+
 int runCommandLine(int argc, char** argv) {
-    if (argc < 2) return runDefaultPlayer();
+    if (argc < 2) return runReportingEscapes(runDefaultPlayer);
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ||
         std::strcmp(first, "help") == 0) {
@@ -104,7 +123,7 @@ int runCommandLine(int argc, char** argv) {
                                std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0 ||
                                std::strcmp(first, "profile") == 0;
         if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
-        return c.run(args);
+        return runReportingEscapes([&] { return c.run(args); });
     }
     printError(std::string("'") + first + "' is not a lantern command; see 'lantern --help'");
     return kExitUsage;

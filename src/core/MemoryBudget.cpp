@@ -49,6 +49,17 @@ MemoryCharge& MemoryCharge::operator=(MemoryCharge&& other) noexcept {
     return *this;
 }
 
+void MemoryCharge::resize(size_t bytes, const char* what) {
+    if (bytes > bytes_) {
+        MemoryCharge more(bytes - bytes_, what);
+        bytes_ += more.bytes_;
+        more.bytes_ = 0;
+    } else {
+        gInUse.fetch_sub(bytes_ - bytes);
+        bytes_ = bytes;
+    }
+}
+
 void MemoryCharge::release() {
     if (bytes_) gInUse.fetch_sub(bytes_);
     bytes_ = 0;

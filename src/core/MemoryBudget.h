@@ -44,6 +44,10 @@ class MemoryCharge {
     ~MemoryCharge() { release(); }
 
     size_t bytes() const { return bytes_; }
+    // Holds exactly `bytes` from now on: growing charges only the
+    // difference (and throws as the constructor does, leaving the charge
+    // as it was), shrinking hands the difference back.
+    void resize(size_t bytes, const char* what);
     void release();
 
   private:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "Operators/Array/FloatArray.h"
 #include "Operators/Bitmap/Bitmap.h"
 #include "SceneFixtures.h"
 #include "core/MemoryBudget.h"
@@ -118,6 +119,76 @@ TEST(HostileInput, TheMemoryBudgetStopsALoadNamingTheItem) {
     }
     auto demo = loadDemo(writeSceneFile(scene), {});
     EXPECT_EQ(memoryBudgetInUse(), before + (64 * 64 + 1024 * 1024) * 4);
+}
+
+OperatorRecord withParams(int32_t typeId, std::vector<ParamRecord> params,
+                          std::vector<OperatorRecord> children = {}) {
+    OperatorRecord op = bare(typeId, std::move(children));
+    op.params = std::move(params);
+    return op;
+}
+
+TEST(HostileInput, ContainersSizedByTheFileAreChargedToTheBudget) {
+    constexpr int32_t kMillion = 1 << 20; // 4 MiB of floats or more, over the 1 MiB limit
+    const OperatorRecord line =
+        withParams(87, {ParamRecord::constantFloats({0, 0, 0}), ParamRecord::constantFloats({1, 0, 0})});
+    const struct {
+        const char* label;
+        OperatorRecord op;
+        const char* what;
+    } cases[] = {
+        {"ArrayConstant",
+         withParams(75, {ParamRecord::constantInts({kMillion}), ParamRecord::constantFloats({1})}),
+         "a float array"},
+        {"ArrayFIFO", withParams(76, {ParamRecord::constantInts({kMillion}), ParamRecord::constantInts({0})}),
+         "a float array"},
+        {"SplineNoise",
+         withParams(88, {ParamRecord::constantInts({4}), ParamRecord::constantFloats({0}),
+                         ParamRecord::constantFloats({1, 0, 0}), ParamRecord::constantFloats({1}),
+                         ParamRecord::constantFloats({1, 1, 1}), ParamRecord::constantInts({7}),
+                         ParamRecord::constantInts({kMillion})}),
+         "a noise spline's points"},
+        {"SplineCache",
+         withParams(83,
+                    {ParamRecord::constantFloats({0}), ParamRecord::constantFloats({1}),
+                     ParamRecord::constantInts({kMillion})},
+                    {line}),
+         "a spline cache's table"},
+        {"Plane",
+         withParams(42, {ParamRecord::constantInts({1024, 1024}), ParamRecord::constantFloats({1, 1})}),
+         "mesh vertices"},
+    };
+    const size_t before = memoryBudgetInUse();
+    BudgetLimit limit(size_t(1) << 20);
+    for (const auto& c : cases) {
+        SceneFile scene;
+        scene.main.roots = {floatConstant(1), c.op};
+        try {
+            loadDemo(writeSceneFile(scene), {});
+            ADD_FAILURE() << c.label << ": the load passed the budget";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::OverBudget) << c.label;
+            EXPECT_EQ(e.item(), 2) << c.label;
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << c.label << ": " << e.what();
+        }
+        EXPECT_EQ(memoryBudgetInUse(), before) << c.label;
+    }
+}
+
+TEST(HostileInput, ContainersGiveTheirChargeBackWhenTheyShrink) {
+    const size_t before = memoryBudgetInUse();
+    FloatArray array(1000);
+    EXPECT_EQ(memoryBudgetInUse(), before + 4000);
+    array.resize(10);
+    EXPECT_EQ(memoryBudgetInUse(), before + 40);
+    FloatArray copy = array;
+    EXPECT_EQ(memoryBudgetInUse(), before + 80);
+    {
+        BudgetLimit limit(before + 100);
+        EXPECT_THROW(array.resize(1000), MemoryBudgetExceeded);
+        EXPECT_EQ(array.count(), 10); // left as it was
+    }
+    EXPECT_EQ(memoryBudgetInUse(), before + 80);
 }
 
 TEST(HostileInput, ZlibBombsAreRefusedAtTheDefaultLimit) {

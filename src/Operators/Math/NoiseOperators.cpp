@@ -1,6 +1,7 @@
 #include "Operators/Math/NoiseOperators.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "math/Noise.h"
 
@@ -39,6 +40,15 @@ double interpolatedNoise(int32_t seed, double c) {
 void PerlinNoise1D::readSettings() {
     persistence_ = persistence.getValue();
     octaves_ = octaves.getValue();
+    if (octaves_ > kMaxOctaves) {
+        if (!warnedOctaves_)
+            std::fprintf(stderr,
+                         "lantern: warning: PerlinNoise1D: %d octaves asked for; past %d the frequency "
+                         "overflows, so %d are summed\n",
+                         octaves_, kMaxOctaves, kMaxOctaves);
+        warnedOctaves_ = true;
+        octaves_ = kMaxOctaves;
+    }
     seed_ = seed.getValue();
     frequency_ = frequency.getValue();
     low_ = low.getValue();

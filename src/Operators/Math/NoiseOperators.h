@@ -40,6 +40,10 @@ class PerlinNoise1D : public MathOperator {
     // The octave sum at x, in [-1, 1].
     double fractalNoise(double x) const;
 
+    // From octave 1024 on the octave's frequency factor 2^k is infinite and
+    // every sum inf or NaN: more octaves than this would only cost time.
+    static constexpr int32_t kMaxOctaves = 1024;
+    bool warnedOctaves_ = false;
     int32_t persistence_ = 0, octaves_ = 0, seed_ = 0;
     float frequency_ = 0, low_ = 0, high_ = 0;
     float falloff_ = 0;        // persistence as a fraction of 255

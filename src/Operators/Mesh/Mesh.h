@@ -11,6 +11,7 @@
 
 #include "Operators/Mesh/MeshVertex.h"
 #include "core/Assert.h"
+#include "core/MemoryBudget.h"
 
 namespace lantern {
 
@@ -70,8 +71,10 @@ class VertexArray {
         if (count_ == capacity_) reserve(count_ < 16 ? 32 : 2 * count_);
         data_[count_++] = v;
     }
+    // Throws MemoryBudgetExceeded when the memory budget cannot hold n.
     void reserve(int32_t n) {
         if (n <= capacity_) return;
+        charge_.resize(static_cast<size_t>(n) * sizeof(MeshVertex), "mesh vertices");
         MeshVertex* fresh = allocateVertices(n);
         if (count_ > 0) std::memcpy(fresh, data_, static_cast<size_t>(count_) * sizeof(MeshVertex));
         std::free(data_);
@@ -87,6 +90,7 @@ class VertexArray {
     MeshVertex* data_ = nullptr;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
+    MemoryCharge charge_;
 };
 
 struct Mesh {

@@ -27,7 +27,9 @@ void SplineCache::update() {
     lengthVersion_ = length.getVersion();
     resolutionVersion_ = resolution.getVersion();
     // A negative resolution leaves no table; getPoint never reads one then.
-    samples_.assign(resolution_ >= 0 ? static_cast<size_t>(resolution_) + 1 : 0, Sample{});
+    const size_t count = resolution_ >= 0 ? static_cast<size_t>(resolution_) + 1 : 0;
+    samplesCharge_.resize(count * sizeof(Sample), "a spline cache's table");
+    samples_.assign(count, Sample{});
     inverseLength_ = 1.0f / length_;
     inverseResolution_ = 1.0f / static_cast<float>(resolution_);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Operators/Spline/SplineOperator.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 
 namespace lantern {
@@ -36,6 +37,7 @@ class SplineCache : public SplineOperator {
     const Vector3& sample(SplineOperator& source, int32_t k);
 
     std::vector<Sample> samples_;
+    MemoryCharge samplesCharge_;
     int32_t inputVersion_ = -1, startVersion_ = -1, lengthVersion_ = -1, resolutionVersion_ = -1;
     float start_ = 0, length_ = 0;
     int32_t resolution_ = 0;

@@ -37,7 +37,14 @@ void SplineNoise::update() {
     float stride = step.getValue();
     Vector3 a = amplitude.getVector();
 
+    const size_t points = count > 0 ? static_cast<size_t>(count) : 0;
+    const int64_t knotCount = static_cast<int64_t>(count) + 2 * static_cast<int64_t>(order_);
+    const size_t knots = knotCount > 0 ? static_cast<size_t>(knotCount) : 0;
+    // The basis table of an evaluation has one double per knot span.
+    charge_.resize(points * sizeof(Vector3) + knots * (sizeof(float) + sizeof(double)),
+                   "a noise spline's points");
     points_.clear();
+    points_.reserve(points);
     for (int32_t j = 0; j < count; ++j) {
         float h1 = noise1(s, 0);
         float h2 = noise1(advanceSeed(s, 10000), 0);
@@ -50,7 +57,6 @@ void SplineNoise::update() {
 
     float shift = knotOffset.getValue();
     knots_.clear();
-    int64_t knotCount = static_cast<int64_t>(count) + 2 * static_cast<int64_t>(order_);
     for (int64_t i = 0; i < knotCount; ++i)
         knots_.push_back(static_cast<float>(i) + shift);
     clearDirty();

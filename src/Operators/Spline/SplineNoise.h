@@ -7,6 +7,7 @@
 
 #include "Operators/Spline/SplineOperator.h"
 #include "core/CompositeOperators.h"
+#include "core/MemoryBudget.h"
 
 namespace lantern {
 
@@ -40,6 +41,7 @@ class SplineNoise : public SplineOperator {
     int32_t order_ = 0;
     std::vector<Vector3> points_;
     std::vector<float> knots_;
+    MemoryCharge charge_; // points and knots
     std::vector<double> basis_;
 };
 

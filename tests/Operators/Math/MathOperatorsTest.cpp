@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -313,6 +316,22 @@ TEST(PerlinNoise1D, OctavesStayInsideTheRange) {
     EXPECT_LE(highest, 1.0f);
     EXPECT_LT(lowest, -0.2f); // it does move
     EXPECT_GT(highest, 0.2f);
+}
+
+TEST(PerlinNoise1D, OctavesPastTheFrequencyOverflowAreNotSummed) {
+    // Past 1024 octaves the frequency is infinite; a file asking for two
+    // billion gets the 1024 that can matter, not a frame that never ends.
+    PerlinNoise1D capped, asked;
+    capped.octaves.setValue(1024);
+    asked.octaves.setValue(std::numeric_limits<int32_t>::max());
+    for (PerlinNoise1D* op : {&capped, &asked}) {
+        op->persistence.setValue(128);
+        op->frequency.setValue(0.25f);
+    }
+    Sources s;
+    s.wire(capped, 0.75f);
+    s.wire(asked, 0.75f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(asked.getValue()), std::bit_cast<uint32_t>(capped.getValue()));
 }
 
 TEST(Pid, StepsOnlyWhenTheTimeBaseMoves) {
