@@ -23,17 +23,17 @@ void DemoContext::setTime(float t) {
         keyBinds[i]->invalidate();
 }
 
-std::vector<Clip*> DemoContext::activeClips(float t) const {
+const std::vector<Clip*>& DemoContext::activeClips(float t) {
     int32_t ms = nearestInt(static_cast<float>(double(t) * 1000.0));
     float tq = static_cast<float>(double(static_cast<float>(ms)) / 1000.0);
-    std::vector<Clip*> out;
+    activeClips_.clear();
     for (const Track& track : tracks)
         for (const auto& clip : track.clips)
             if (tq >= clip->start && clip->end > tq) {
-                out.push_back(clip.get());
+                activeClips_.push_back(clip.get());
                 break;
             }
-    return out;
+    return activeClips_;
 }
 
 void DemoContext::storeCameraMatrices(const Operator* camera, const Matrix4& viewProjection,

@@ -60,8 +60,9 @@ class DemoContext {
     // Every receiver gets t; every key bind is invalidated.
     void setTime(float t);
     // At most one clip per track: the first whose interval holds t rounded
-    // to whole milliseconds.
-    std::vector<Clip*> activeClips(float t) const;
+    // to whole milliseconds. The list is reused by the next call, so a
+    // frame allocates nothing for it.
+    const std::vector<Clip*>& activeClips(float t);
 
     void addKeyBind(Operator* op) { keyBinds.append(op); }
     void removeKeyBind(Operator* op) { keyBinds.removeFirst(op); }
@@ -95,6 +96,7 @@ class DemoContext {
     int32_t width_ = 640, height_ = 480;
     const Operator* currentCamera_ = nullptr;
     std::map<const Operator*, CameraEntry> cameras_;
+    std::vector<Clip*> activeClips_;
 };
 
 // Created on first use, never destroyed.
