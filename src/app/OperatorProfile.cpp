@@ -164,7 +164,7 @@ void summariseProfile(const FrameProfiler& profiler,
 std::string formatProfileText(const ProfileReport& report, size_t top) {
     std::string out;
     char line[512];
-    if (report.frames == 1)
+    if (report.to <= report.from)
         std::snprintf(line, sizeof line, "lantern profile: %s, the frame at %.3f s, %dx%d\n",
                       report.file.c_str(), report.from, report.width, report.height);
     else
