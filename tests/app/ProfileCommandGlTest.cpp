@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 std::string costlyScene() {
     const char* dir = std::getenv("LANTERN_TEST_DATA");
-    return ((dir ? fs::path(dir) : fs::path("data")) / "profile-costly.yaml").string();
+    return ((dir ? fs::path(dir) : fs::path("../data")) / "profile-costly.yaml").string();
 }
 
 TEST(ProfileCommand, TheCostlyOperatorComesFirstAndOwnTimesStayWithinTheFrame) {
