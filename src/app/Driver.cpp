@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/AudioMailbox.h"
 #include "app/Frame.h"
 #include "app/FrameStats.h"
+#include "app/FrameWarmUp.h"
 #include "app/GlReport.h"
 #include "app/GlStartup.h"
 #include "app/SceneInput.h"
@@ -101,6 +103,11 @@ class Player {
     bool load();
     int frameLoop();
     void applyAudioWindow();
+    // Brings what remembers earlier frames to where playing from 0 leaves
+    // it at `target`: forward from the frame drawn last (at `lastDrawn`),
+    // backward (or before the first frame, lastDrawn < 0) from the state
+    // after loading. Grid frames at kWarmUpFps; budgetSeconds 0: no limit.
+    void warmUpTo(double target, double lastDrawn, double budgetSeconds);
     // Between two frames: reloads a watched scene that changed.
     void reloadIfChanged();
     static void onSampleSync(uint64_t position, void* user);
@@ -119,6 +126,9 @@ class Player {
     std::vector<float> window_samples_;
     FrameStats frameStats_;
     LoadTimes loadTimes_;
+    SampleWindowFeed feed_;
+    FrameStepper stepper_;
+    std::optional<FrameState> loadedState_; // as loading left the demo
     std::unique_ptr<SceneWatcher> watcher_;
     std::string scenePath_;
     std::vector<uint8_t> lastGoodScene_;
@@ -254,6 +264,7 @@ bool Player::load() {
         return false;
     }
     audioTarget_ = dynamic_cast<ArrayOperator*>(demo_->audioTarget);
+    loadedState_ = FrameState::capture(*demo_, audioTarget_, -1);
     return true;
 }
 
@@ -272,6 +283,9 @@ void Player::reloadIfChanged() {
     // first window comes with the next sync.
     audioTarget_ = demo_ ? dynamic_cast<ArrayOperator*>(demo_->audioTarget) : nullptr;
     mailbox_.setFrames(audioTarget_ ? audioTarget_->getCount() : 0);
+    stepper_.forget();
+    loadedState_.reset();
+    if (demo_) loadedState_ = FrameState::capture(*demo_, audioTarget_, -1);
     beginFrameLoop();
     if (hooks_.onReload) hooks_.onReload(outcome.reloaded, outcome.message);
 }
@@ -290,14 +304,43 @@ void Player::onSampleSync(uint64_t position, void* user) {
 void Player::applyAudioWindow() {
     if (!audioTarget_) return;
     uint64_t position = 0;
-    if (mailbox_.take(window_samples_, position)) {
-        if (receiveAudioWindow(*audioTarget_, window_samples_) && hooks_.onAudioWindow)
-            hooks_.onAudioWindow(*audioTarget_, position);
+    if (mailbox_.take(window_samples_, position) && receiveAudioWindow(*audioTarget_, window_samples_)) {
+        feed_.noteDelivered(position);
+        if (hooks_.onAudioWindow) hooks_.onAudioWindow(*audioTarget_, position);
     }
     mailbox_.setFrames(audioTarget_->getCount());
 }
 
+void Player::warmUpTo(double target, double lastDrawn, double budgetSeconds) {
+    if (!demo_ || !loadedState_) return;
+    const int64_t end = gridFramesBefore(target, kWarmUpFps);
+    int64_t first = 0;
+    if (lastDrawn >= 0 && lastDrawn < target) {
+        // The grid frame after the one drawn last.
+        first = int64_t(std::floor(lastDrawn * kWarmUpFps)) + 1;
+    } else {
+        loadedState_->restore();
+        feed_.setAppliedSync(loadedState_->appliedSync());
+    }
+    if (first >= end) return;
+    const WarmUpResult w = warmUp(
+        stepper_, first, end, kWarmUpFps, [this](float t) { feed_.apply(audioTarget_, t); }, budgetSeconds);
+    if (!w.complete)
+        std::fprintf(stderr,
+                     "lantern: seek to %.2f s: stopped warming up after %.1f s at %.2f s of demo; what "
+                     "follows the music (Pid, ArrayFIFO, spectrum) starts from there\n",
+                     target, w.seconds, double(first + w.frames) / kWarmUpFps);
+    else if (options_.stats)
+        std::printf("lantern: seek to %.2f s: %lld frames warmed up in %.3f s\n", target, (long long)w.frames,
+                    w.seconds);
+}
+
 int Player::frameLoop() {
+    feed_.open(haveMusic_ ? &stream_ : nullptr);
+    if (options_.warmUpStart && options_.startSeconds > 0) {
+        beginFrameLoop();
+        warmUpTo(options_.startSeconds, -1, 0);
+    }
     if (haveMusic_) {
         stream_.setPosition(AudioStream::seconds2Bytes(0.0));
         if (options_.startSeconds > 0) stream_.setPosition(AudioStream::seconds2Bytes(options_.startSeconds));
@@ -326,6 +369,7 @@ int Player::frameLoop() {
     double clockOffset = haveMusic_ ? 0.0 : options_.startSeconds;
 
     double frameStart = nowSeconds();
+    double lastDrawn = -1; // no frame drawn yet
     while (!haveMusic_ || stream_.isActive()) {
         window_.pumpMessages();
         if (window_.quitRequested()) break;
@@ -337,14 +381,29 @@ int Player::frameLoop() {
         if (haveMusic_) {
             f = frameTime(AudioStream::bytes2Seconds(stream_.positionBytes()), window_.takeSeekSeconds(),
                           clock);
-            if (f.seek) stream_.setPosition(f.seekBytes);
+            if (f.seek) {
+                // The music moves once the state is there; a window posted
+                // before it moved is dropped.
+                warmUpTo(f.t, lastDrawn, kSeekKeyBudgetSeconds);
+                stream_.setPosition(f.seekBytes);
+                uint64_t stale = 0;
+                mailbox_.take(window_samples_, stale);
+            }
         } else {
             int32_t seek = window_.takeSeekSeconds();
-            if (seek != 0) clockOffset = std::max(clockOffset + seek, -clock);
+            if (seek != 0) {
+                clockOffset = std::max(clockOffset + seek, -clock);
+                // The clock stands still while the frames are stepped.
+                const double before = nowSeconds();
+                warmUpTo(clock + clockOffset, lastDrawn, kSeekKeyBudgetSeconds);
+                clockOffset -= nowSeconds() - before;
+                clock = nowSeconds() - start;
+            }
             f = frameTime(0.0, 0, clock + clockOffset);
         }
         if (f.end) break;
         drawFrame(f.t);
+        lastDrawn = f.t;
         window_.present();
         // From one frame's start to the next: drawing, presenting and the
         // pacing wait, as the viewer sees it.

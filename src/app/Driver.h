@@ -18,6 +18,10 @@ class ArrayOperator;
 
 extern const char* const kSoundtrackName; // "tamblor_-_quisset.mp3"
 constexpr float kEndSeconds = 231.0f;
+// The frame grid a seek steps on, and the wall time a seek key may spend
+// stepping before it gives up (and says so).
+constexpr double kWarmUpFps = 60;
+constexpr double kSeekKeyBudgetSeconds = 3.0;
 
 // The display settings before any choice: the setup dialog's defaults.
 DisplaySettings defaultDisplaySettings();
@@ -29,6 +33,10 @@ struct PlayOptions {
     bool showDialog = true;
     DisplaySettings settings = defaultDisplaySettings(); // used without the dialog
     double startSeconds = 0;
+    // Steps the frames before startSeconds without drawing them first
+    // (--seek), so that what follows the music (Pid, ArrayFIFO, spectrum)
+    // is where playing from 0 leaves it; --start jumps without that.
+    bool warmUpStart = false;
     WindowConfig window;
     // Draws on SDL's offscreen driver and needs no display (nor shows the
     // dialog): the player's whole run where no screen exists, for tests and

@@ -16,7 +16,7 @@ namespace {
 
 const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
                          "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
-                         "                    [--samples 0|2|4] [--start S] [--stats] [--watch]\n"
+                         "                    [--samples 0|2|4] [--start S | --seek S] [--stats] [--watch]\n"
                          "\n"
                          "Plays a demo in a window, in step with its soundtrack.\n"
                          "\n"
@@ -31,7 +31,13 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "  --aspect W:H  aspect ratio the demo composes for, or a number (default 4:3)\n"
                          "  --quality Q   0 poor .. 4 ultra (default 2)\n"
                          "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
-                         "  --start S     start S seconds into the music\n"
+                         "  --start S     start S seconds into the music, with the operators that\n"
+                         "                remember earlier frames (Pid, ArrayFIFO) fresh\n"
+                         "  --seek S      start S seconds into the music as if played from 0: the\n"
+                         "                frames before S are stepped at 60 fps without drawing\n"
+                         "                (about 5 ms per second of demo) with the music's sample\n"
+                         "                windows, so Pid, ArrayFIFO and the spectrum history are\n"
+                         "                where playing from 0 leaves them\n"
                          "  --stats       at the end, print the number of frames, the frame time's\n"
                          "                median, 95th percentile and maximum, and the load time\n"
                          "  --watch       scene text only: when the text or a file it names (PNG, OBJ,\n"
@@ -40,7 +46,9 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "                or the compiler's error (file:line:column) while the previous\n"
                          "                version plays on\n"
                          "\n"
-                         "Keys: Escape quits, Right and Left move the music by one second.\n";
+                         "Keys: Escape quits, Right and Left move the music by one second; a seek\n"
+                         "steps the frames in between as --seek does (back: again from 0), giving up\n"
+                         "with a note after 3 s of stepping.\n";
 
 bool parseAspect(const std::string& text, float& out) {
     size_t colon = text.find(':');
@@ -127,14 +135,15 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
                 return false;
             }
             options.settings.samples = int32_t(s);
-        } else if (a == "--start") {
+        } else if (a == "--start" || a == "--seek") {
             double s;
             if (!value(v)) return false;
             if (!parseFiniteNumber(v, s) || s < 0) {
-                error = "--start wants seconds from 0 on, not '" + v + "'";
+                error = a + " wants seconds from 0 on, not '" + v + "'";
                 return false;
             }
             options.startSeconds = s;
+            options.warmUpStart = a == "--seek";
         } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
             error = "unknown option " + a;
             return false;

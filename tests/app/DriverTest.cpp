@@ -108,7 +108,14 @@ TEST(PlayArguments, OptionsReplaceTheDialog) {
     EXPECT_FALSE(o.settings.fullScreen);
     EXPECT_TRUE(o.settings.msLinear);
     EXPECT_EQ(o.startSeconds, 12.5);
+    EXPECT_FALSE(o.warmUpStart);
     EXPECT_EQ(o.musicPath, "m.mp3");
+
+    // --seek starts there too, after stepping the frames before it.
+    o = PlayOptions();
+    ASSERT_TRUE(parsePlayArguments({"demo", "--seek", "60"}, o, help, error)) << error;
+    EXPECT_EQ(o.startSeconds, 60);
+    EXPECT_TRUE(o.warmUpStart);
 
     o = PlayOptions();
     ASSERT_TRUE(parsePlayArguments({"--no-dialog", "--fullscreen", "--no-music"}, o, help, error));
@@ -124,6 +131,7 @@ TEST(PlayArguments, UsageErrors) {
         {"--size", "1280"},   {"--size", "0x10"}, {"--size"},           {"--quality", "5"},
         {"--quality", "two"}, {"--samples", "3"}, {"--aspect", "16:0"}, {"--aspect", "-1"},
         {"--start", "-2"},    {"--start", "nan"}, {"--bogus"},          {"a", "b"},
+        {"--seek", "-1"},     {"--seek"},
     };
     for (const auto& args : bad) {
         PlayOptions o;

@@ -165,6 +165,20 @@ TEST(RenderFrames, CountAndTimes) {
     EXPECT_EQ(renderFrameTime(10, 0, 60), 10.0f);
     EXPECT_EQ(renderFrameTime(10, 30, 60), 10.5f);
     EXPECT_EQ(renderFrameTime(0, 1, 3), static_cast<float>(1.0 / 3.0));
+    // Frames sit on one grid, k / fps: a start off it takes the nearest
+    // frame, so a span from 1 s and one from 1.004 s at 60 fps both start
+    // at frame 60, and a span that follows another continues its grid.
+    EXPECT_EQ(renderFirstFrame(1.004, 60), 60);
+    EXPECT_EQ(renderFirstFrame(1.01, 60), 61);
+    EXPECT_EQ(renderFirstFrame(0.025, 20), 1); // halves round up
+    EXPECT_EQ(renderFrameTime(1.004, 0, 60), renderFrameTime(0, 60, 60));
+    EXPECT_EQ(renderFrameTime(7.1, 3, 30), renderFrameTime(0, 216, 30));
+    EXPECT_EQ(renderFrameCount(0, 1, 30) + renderFrameCount(1, 2.5, 30), renderFrameCount(0, 2.5, 30));
+    EXPECT_EQ(renderFrameCount(1.004, 1.01, 60), 1);
+    // The frames before a time: the first frame at or after it.
+    EXPECT_EQ(gridFramesBefore(2.0, 60), 120);
+    EXPECT_EQ(gridFramesBefore(2.001, 60), 121);
+    EXPECT_EQ(gridFramesBefore(0, 60), 0);
 }
 
 TEST(RenderVideo, FfmpegGetsAnArgumentVectorWithFileNamesItCannotMisread) {

@@ -260,4 +260,147 @@ TEST(RenderFrames, EvalWritesARenderOperatorsOutput) {
     fs::remove_all(dir);
 }
 
+// A scene whose picture depends on every frame before it: the square's red
+// follows a Pid steered by the spectrum's level, its green the sum of a ring
+// FIFO of the last eight levels. The music is a sweep whose loudness swells
+// and fades, so the level keeps moving.
+fs::path spectrumHistoryScene(const fs::path& dir) {
+    const std::string wav = (dir / "sweep.wav").string(), mp3 = (dir / "sweep.mp3").string();
+    const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav +
+                             "' synth 2.5 sine 150-4000 tremolo 2.5 90 vol 0.5 && lame --quiet -b 192 '" +
+                             wav + "' '" + mp3 + "'";
+    EXPECT_EQ(std::system(make.c_str()), 0) << make;
+    std::ofstream(dir / "scene.yaml") << R"(operators:
+  - type: ArrayFFT
+    name: spectrum
+    children:
+      - {type: ArrayConstant, name: samples, count: 256}
+  - {type: FloatOperator, name: unbound}
+  - {type: Sum, name: level, indexRange: [1, 128]}
+  - {type: ArrayFIFO, name: history, length: 8, mode: 1}
+  - type: Float4Adapter
+    name: tint
+    children:
+      - type: Clamp
+        lower: 0
+        upper: 255
+        children:
+          - type: Pid
+            proportional: 0
+            integral: 3
+            children:
+              - {type: MathMap, name: target, inputRange: [0, 200], outputRange: [0, 255]}
+              - GlobalTime
+      - type: Clamp
+        lower: 0
+        upper: 255
+        children:
+          - type: MathMap
+            inputRange: [0, 1600]
+            outputRange: [0, 255]
+            children:
+              - {type: Sum, name: recent, indexRange: [0, 8]}
+      - {type: FloatOperator, value: 0}
+      - {type: FloatOperator, value: 255}
+  - type: RenderTarget
+    name: screen
+    offscreen: 0
+    clearFlags: 3
+    clearColor: "#000000ff"
+  - type: Layer2D
+    name: square
+    stretch: 1
+    scale: [0.5, 0.5]
+    color: {ref: tint}
+    srcColorFactor: 1
+    srcAlphaFactor: 1
+    dstColorFactor: 0
+    dstAlphaFactor: 0
+    colorEquation: 0x8006
+    alphaEquation: 0x8006
+    children:
+      - type: BitmapToRender
+        magFilter: 0x2600
+        twoDimensional: 1
+        children:
+          - {type: Canvas, width: 4, height: 4, fill: "#ffffffff"}
+connections:
+  - {source: spectrum, target: level}
+  - {source: level, target: history}
+  - {source: level, target: target, position: 0}
+  - {source: history, target: recent}
+tracks:
+  - clips:
+      - {target: screen, start: 0, end: 10}
+  - clips:
+      - {target: square, start: 0, end: 10}
+settings:
+  samples: unbound
+  aspectRatio: unbound
+  msLinear: unbound
+  quality: unbound
+  vertexTextures: unbound
+  audioTarget: samples
+)";
+    return dir / "scene.yaml";
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Spans rendered apart give the PNG files of one render of the whole, byte
+// for byte: each piece steps the frames before its start first.
+TEST(RenderFrames, SpansRenderedApartEqualTheWhole) {
+    fs::path dir = tempFolder("spans");
+    fs::path scene = spectrumHistoryScene(dir);
+    const std::string music = (dir / "sweep.mp3").string();
+    auto render = [&](const std::string& out, const std::string& from, const std::string& to) {
+        ::testing::internal::CaptureStdout();
+        int status = runRenderCommand({scene.string(), "--out", (dir / out / "%03d.png").string(), "--size",
+                                       "48x32", "--fps", "20", "--music", music, "--from", from, "--to", to});
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0) << out;
+    };
+    auto frame = [&](const std::string& out, int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d.png", i);
+        return dir / out / name;
+    };
+    render("whole", "0", "2");
+    // A start off the grid (1.52 s at 20 fps) begins at the nearest frame, 30.
+    const struct {
+        const char *out, *from, *to;
+        int first, count;
+    } pieces[] = {{"a", "0", "1", 0, 20}, {"b", "1", "2", 20, 20}, {"c", "1.52", "2", 30, 10}};
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.out);
+        render(piece.out, piece.from, piece.to);
+        for (int i = 0; i < piece.count; ++i)
+            EXPECT_TRUE(fileBytes(frame(piece.out, i)) == fileBytes(frame("whole", piece.first + i)))
+                << "frame " << piece.first + i;
+        EXPECT_FALSE(fs::exists(frame(piece.out, piece.count)));
+    }
+
+    // The history shows: the square (middle) is neither black nor still,
+    // and the frame at 1 s drawn without the frames before it differs.
+    Bitmap at1 = readPng(frame("whole", 20));
+    const uint32_t middle = at1.at(24, 16);
+    EXPECT_NE(middle & 0xFFFFFFu, 0u);
+    EXPECT_NE(readPng(frame("whole", 30)).at(24, 16), middle);
+    OfflineRenderer cold;
+    RenderOptions options;
+    options.file = scene.string();
+    options.music = music;
+    options.width = 48;
+    options.height = 32;
+    std::string error;
+    ASSERT_TRUE(cold.open(options, error)) << error;
+    Bitmap unwarmed = toBitmap(cold.renderFrame(renderFrameTime(1.0, 0, 20)), 48, 32);
+    EXPECT_NE(unwarmed.at(24, 16), middle);
+    cold.close();
+    fs::remove_all(dir);
+}
+
 } // namespace
