@@ -162,10 +162,13 @@ WarmUpResult warmUp(FrameStepper& stepper, int64_t first, int64_t end, double fp
         }
         const float t = gridFrameTime(k, fps);
         if (feed) feed(t);
-        if (k + 1 == end)
+        if (k + 1 == end) {
+            const double drawStart = steadySeconds();
             drawFrame(t);
-        else
+            result.drawSeconds = steadySeconds() - drawStart;
+        } else {
             stepper.step(t);
+        }
         ++result.frames;
         if (onFrame && !onFrame(k) && k + 1 < end) {
             result.complete = false;

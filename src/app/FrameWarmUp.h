@@ -105,9 +105,10 @@ class FrameState {
 };
 
 struct WarmUpResult {
-    int64_t frames = 0;    // frames stepped (the last one drawn)
-    double seconds = 0;    // wall time spent
-    bool complete = false; // false: stopped by the budget
+    int64_t frames = 0;     // frames stepped (the last one drawn)
+    double seconds = 0;     // wall time spent
+    double drawSeconds = 0; // of it, drawing the last frame
+    bool complete = false;  // false: stopped by the budget
 };
 
 // Steps grid frames [first, end): feed(t) hands over the frame's sample

@@ -113,8 +113,11 @@ bool warmUpTo(OfflineRenderer& renderer, int64_t frames, double fps) {
     const WarmUpResult w = renderer.warmUp(frames, fps, [] { return !stopSignal(); });
     if (!w.complete) return false;
     const double demoSeconds = double(frames) / fps;
-    std::printf("lantern: warmed up %lld frames (%.3f s of demo) in %.2f s, %.3f s per second of demo\n",
-                (long long)frames, demoSeconds, w.seconds, w.seconds / demoSeconds);
+    // The steps cost in proportion to the span; the one frame drawn does not.
+    std::printf("lantern: warmed up %lld frames (%.3f s of demo) in %.2f s: %.1f ms per second of demo, "
+                "and %.0f ms to draw the last one\n",
+                (long long)frames, demoSeconds, w.seconds, 1000 * (w.seconds - w.drawSeconds) / demoSeconds,
+                1000 * w.drawSeconds);
     return true;
 }
 
