@@ -73,6 +73,7 @@ void FrameProfiler::endFrame() {
     const int64_t now = clock_();
     inFrame_ = false;
     frameCpu_ += now - frameStart_;
+    frameTimes_.push_back(now - frameStart_);
     ++frames_;
     if (!gl_) return;
     timers_.end();
@@ -82,6 +83,14 @@ void FrameProfiler::endFrame() {
         frameGl_ += ns;
         if (stretchOwners_[i]) stretchOwners_[i]->gl += ns;
     }
+}
+
+int64_t FrameProfiler::frameCpuMedian() const {
+    if (frameTimes_.empty()) return 0;
+    std::vector<int64_t> sorted = frameTimes_;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
 void FrameProfiler::charge(int64_t now) {
@@ -129,6 +138,7 @@ void summariseProfile(const FrameProfiler& profiler,
     report.frames = profiler.frames();
     report.gl = profiler.measuresGl();
     report.frameCpuMs = perFrameMs(profiler.frameCpu());
+    report.frameCpuMedianMs = double(profiler.frameCpuMedian()) / 1e6;
     report.frameGlMs = report.gl ? perFrameMs(profiler.frameGl()) : 0;
     report.rows.clear();
     for (const auto& [op, tally] : profiler.tallies()) {
@@ -173,13 +183,14 @@ std::string formatProfileText(const ProfileReport& report, size_t top) {
                       report.height);
     out += line;
     if (report.gl)
-        std::snprintf(line, sizeof line, "frame: CPU %.3f ms, GL %.3f ms (means per frame)\n",
-                      report.frameCpuMs, report.frameGlMs);
+        std::snprintf(line, sizeof line,
+                      "frame: CPU %.3f ms (median %.3f ms), GL %.3f ms (means per frame)\n",
+                      report.frameCpuMs, report.frameCpuMedianMs, report.frameGlMs);
     else
         std::snprintf(
             line, sizeof line,
-            "frame: CPU %.3f ms (mean per frame); GL time not measured: this GL has no timer queries\n",
-            report.frameCpuMs);
+            "frame: CPU %.3f ms (median %.3f ms); GL time not measured: this GL has no timer queries\n",
+            report.frameCpuMs, report.frameCpuMedianMs);
     out += line;
     out += "times are each operator's own (self), in ms per frame; incl adds the operators it called;\n"
            "sorted by total = CPU + GL\n\n";
@@ -222,6 +233,7 @@ std::string formatProfileJson(const ProfileReport& report) {
     out += "  \"height\": " + std::to_string(report.height) + ",\n";
     out += std::string("  \"glTimerQueries\": ") + (report.gl ? "true" : "false") + ",\n";
     out += "  \"frameCpuMs\": " + jsonMs(report.frameCpuMs) + ",\n";
+    out += "  \"frameCpuMedianMs\": " + jsonMs(report.frameCpuMedianMs) + ",\n";
     out += "  \"frameGlMs\": " + (report.gl ? jsonMs(report.frameGlMs) : std::string("null")) + ",\n";
     out += "  \"topTenCpuShare\": " + printed("%.6f", report.topTenCpuShare) + ",\n";
     out +=

@@ -52,6 +52,8 @@ class FrameProfiler : public OperatorProfiler {
     // Sums over the profiled frames, in nanoseconds.
     int64_t frameCpu() const { return frameCpu_; }
     int64_t frameGl() const { return frameGl_; }
+    // The median of the frames' CPU times, in nanoseconds.
+    int64_t frameCpuMedian() const;
     const std::unordered_map<const Operator*, OperatorTally>& tallies() const { return tallies_; }
 
     // Deletes the queries; needs the context that made them.
@@ -80,6 +82,7 @@ class FrameProfiler : public OperatorProfiler {
     int64_t frames_ = 0;
     int64_t frameCpu_ = 0;
     int64_t frameGl_ = 0;
+    std::vector<int64_t> frameTimes_;
 };
 
 // One row of a report: who the operator is and its means per frame, in
@@ -98,8 +101,9 @@ struct ProfileReport {
     int64_t frames = 0;
     double from = 0, to = 0; // the profiled span; to == from for one frame
     int32_t width = 0, height = 0;
-    bool gl = false;                              // GL time measured
-    double frameCpuMs = 0, frameGlMs = 0;         // per frame
+    bool gl = false;                      // GL time measured
+    double frameCpuMs = 0, frameGlMs = 0; // per frame
+    double frameCpuMedianMs = 0;
     double topTenCpuShare = 0, topTenGlShare = 0; // 0..1 of the frame's time
     std::vector<ProfileRow> rows;                 // every measured operator, costliest first
 };

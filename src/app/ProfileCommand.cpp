@@ -25,7 +25,8 @@ const char* const kProfileUsage =
     "Times are the operator's own: what the operators it called took is theirs\n"
     "(the incl column adds it back). Rows are sorted by total = CPU + GL, in ms per\n"
     "frame, and named by the scene text's names, or for a data.bin by the names\n"
-    "decompile gives.\n"
+    "decompile gives. As with render, the frames before the first one profiled are\n"
+    "stepped first without being measured.\n"
     "\n"
     "  FILE        a data.bin, scene text (.yaml), or a folder holding one\n"
     "  --at S      profile the frame at S seconds (the default: the frame at 0)\n"
@@ -178,7 +179,7 @@ int runProfileCommand(const std::vector<std::string>& args) {
     report.height = options.height;
     int64_t frames = 1;
     if (options.from) {
-        report.from = *options.from;
+        report.from = renderFrameTime(*options.from, 0, options.fps);
         report.to = *options.to;
         frames = renderFrameCount(*options.from, *options.to, options.fps);
     } else {
@@ -193,6 +194,17 @@ int runProfileCommand(const std::vector<std::string>& args) {
     const bool opened = renderer.open(render, error);
     setProfiledOperators(false);
     if (!opened) return fail(error);
+
+    // The frames before the first one profiled are stepped unmeasured, so
+    // that the profiled ones are the frames `render` draws.
+    const int64_t first = options.at     ? gridFramesBefore(*options.at, options.fps)
+                          : options.from ? renderFirstFrame(*options.from, options.fps)
+                                         : 0;
+    if (first > 0 && !renderer.warmUp(first, options.fps, [] { return !stopSignal(); }).complete) {
+        std::fprintf(stderr, "lantern: profile stopped by %s while warming up; nothing measured\n",
+                     stopSignalName(stopSignal()));
+        return stopExitStatus(stopSignal());
+    }
 
     const bool gl = loadGlTimerQueries();
     if (!gl) std::fputs("lantern: profile: this GL has no timer queries; reporting CPU time only\n", stderr);

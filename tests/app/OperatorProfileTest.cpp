@@ -116,6 +116,7 @@ TEST_F(ProfilerTest, TheReportSortsByTotalNamesOperatorsAndSharesTheTopTen) {
     EXPECT_EQ(report.rows[6].name, ""); // no identity: shown without a name
     EXPECT_EQ(report.rows[6].item, 0);
     EXPECT_DOUBLE_EQ(report.frameCpuMs, 100.0);
+    EXPECT_DOUBLE_EQ(report.frameCpuMedianMs, 100.0);
     // 12 + 11 + ... + 3 of 100 ms.
     EXPECT_NEAR(report.topTenCpuShare, 0.75, 1e-12);
     EXPECT_FALSE(report.gl);
