@@ -163,6 +163,42 @@ TEST_F(PlayerRun, WithoutMusicTheClockRunsAndStartSeeks) {
     EXPECT_LT(times.back(), 102.0f);
 }
 
+// --seek and the arrow keys step the frames in between before the next
+// frame is drawn; the clock stands still meanwhile, so the time after a
+// seek is the one asked for, forwards and backwards.
+TEST_F(PlayerRun, SeeksLandWhereAsked) {
+    options.noMusic = true;
+    options.startSeconds = 100.0;
+    options.warmUpStart = true;
+    std::vector<float> times;
+    auto press = [](SDL_Keycode key, SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+    };
+    PlayerHooks hooks;
+    hooks.onFrame = [&](float t) {
+        times.push_back(t);
+        if (times.size() == 3) press(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+        if (times.size() == 6) {
+            press(SDLK_LEFT, SDL_SCANCODE_LEFT);
+            press(SDLK_LEFT, SDL_SCANCODE_LEFT);
+        }
+        return times.size() < 9;
+    };
+    EXPECT_EQ(runPlayer(options, hooks), 0);
+    ASSERT_EQ(times.size(), 9u);
+    EXPECT_GE(times[0], 100.0f);
+    EXPECT_LT(times[0], 100.5f);
+    // One second on, then two back; a frame takes well under half a second.
+    EXPECT_GE(times[3] - times[2], 1.0f);
+    EXPECT_LT(times[3] - times[2], 1.5f);
+    EXPECT_LE(times[6] - times[5], -1.5f);
+    EXPECT_GT(times[6] - times[5], -2.0f);
+}
+
 TEST_F(PlayerRun, PlaysSceneTextDirectly) {
     std::ofstream(dir / "scene.yaml") << R"(operators:
   - type: FloatOperator
