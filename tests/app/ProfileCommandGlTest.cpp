@@ -1,14 +1,16 @@
 // `lantern profile` on a small scene with one deliberately costly
 // operator: it comes first, in the table and in the JSON, by its scene
 // text name or, for a data.bin, by decompile's name; the operators' own
-// times add up to no more than the frame's; SIGTERM ends it at a frame
-// boundary with status 143.
+// times add up to no more than the frame's; the measured classes draw the
+// pictures the plain ones draw; SIGTERM ends it at a frame boundary with
+// status 143.
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -16,8 +18,11 @@
 #include <thread>
 
 #include "CommandRunFixture.h"
+#include "app/OfflineRenderer.h"
+#include "app/OperatorProfile.h"
 #include "app/ProfileCommand.h"
 #include "core/OperatorProfiler.h"
+#include "scenefile/OperatorFactory.h"
 
 namespace lantern {
 namespace {
@@ -86,6 +91,38 @@ TEST(ProfileCommand, ADataBinIsNamedAsDecompileNamesIt) {
     EXPECT_NE(first.find("fxPS2Blur1"), std::string::npos) << first;
     EXPECT_NE(out.find(" more (--top 0 lists all)"), std::string::npos) << out;
     EXPECT_NE(out.find("top ten:"), std::string::npos);
+}
+
+// The measured classes draw what the plain ones draw, with a profiler
+// listening or not.
+TEST(ProfileCommand, MeasuredOperatorsDrawTheSamePictures) {
+    RenderOptions options;
+    options.file = costlyScene();
+    options.width = 96;
+    options.height = 54;
+    std::vector<std::vector<uint8_t>> frames[2];
+    for (int measured = 0; measured < 2; ++measured) {
+        OfflineRenderer renderer;
+        std::string error;
+        setProfiledOperators(measured == 1);
+        ASSERT_TRUE(renderer.open(options, error)) << error;
+        setProfiledOperators(false);
+        FrameProfiler profiler(false);
+        if (measured) setOperatorProfiler(&profiler);
+        for (float t : {0.0f, 0.5f, 0.75f}) {
+            profiler.beginFrame();
+            frames[measured].push_back(renderer.renderFrame(t));
+            profiler.endFrame();
+        }
+        setOperatorProfiler(nullptr);
+        EXPECT_EQ(profiler.tallies().empty(), measured == 0);
+    }
+    ASSERT_EQ(frames[0].size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(frames[0][i] == frames[1][i]) << "frame " << i;
+    // Not a black picture: the blurred noise is grey-blue.
+    const auto& last = frames[0][2];
+    EXPECT_GT(*std::max_element(last.begin(), last.end()), 60);
 }
 
 // Profiles a long span and sends `signal` once profiling has begun; exits
