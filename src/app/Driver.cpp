@@ -382,9 +382,11 @@ int Player::frameLoop() {
             f = frameTime(AudioStream::bytes2Seconds(stream_.positionBytes()), window_.takeSeekSeconds(),
                           clock);
             if (f.seek) {
-                // The music moves once the state is there; a window posted
-                // before it moved is dropped.
-                warmUpTo(f.t, lastDrawn, kSeekKeyBudgetSeconds);
+                // The music moves once the state is there (where the music
+                // goes: a seek before 0 shows the clock's time for a frame);
+                // a window posted before it moved is dropped.
+                if (!f.end)
+                    warmUpTo(AudioStream::bytes2Seconds(f.seekBytes), lastDrawn, kSeekKeyBudgetSeconds);
                 stream_.setPosition(f.seekBytes);
                 uint64_t stale = 0;
                 mailbox_.take(window_samples_, stale);

@@ -35,7 +35,7 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "                remember earlier frames (Pid, ArrayFIFO) fresh\n"
                          "  --seek S      start S seconds into the music as if played from 0: the\n"
                          "                frames before S are stepped at 60 fps without drawing\n"
-                         "                (about 5 ms per second of demo) with the music's sample\n"
+                         "                (a few ms per second of demo) with the music's sample\n"
                          "                windows, so Pid, ArrayFIFO and the spectrum history are\n"
                          "                where playing from 0 leaves them\n"
                          "  --stats       at the end, print the number of frames, the frame time's\n"
