@@ -110,6 +110,7 @@ class Player {
     void warmUpTo(double target, double lastDrawn, double budgetSeconds);
     // Between two frames: reloads a watched scene that changed.
     void reloadIfChanged();
+    void reportReloadShown();
     static void onSampleSync(uint64_t position, void* user);
 
     const PlayOptions& options_;
@@ -132,6 +133,12 @@ class Player {
     std::unique_ptr<SceneWatcher> watcher_;
     std::string scenePath_;
     std::vector<uint8_t> lastGoodScene_;
+    // A reload whose first frame is still to be presented.
+    struct ReloadShown {
+        double start;   // when the change was noticed
+        double buildMs; // compiling and building the graph
+    };
+    std::optional<ReloadShown> reloadShown_;
 };
 
 int Player::run() {
@@ -272,13 +279,18 @@ void Player::reloadIfChanged() {
     if (!watcher_ || !watcher_->changed()) return;
     LoadOptions load;
     load.settings = settings_;
+    // No precompute: the next frame computes what it draws, and the rest of
+    // the demo computes when it is first shown. Computing every root first
+    // would hold the change back by seconds on a large scene.
+    load.precompute = false;
+    const double start = nowSeconds();
     ReloadOutcome outcome = reloadDemo(scenePath_, demo_, load, lastGoodScene_);
-    if (outcome.reloaded)
-        std::printf("lantern: reloaded in %.0f ms\n", outcome.milliseconds);
-    else
+    if (outcome.reloaded) {
+        reloadShown_ = ReloadShown{start, outcome.milliseconds};
+    } else {
         std::fprintf(stderr, "lantern: not reloaded, the previous version plays on: %s\n",
                      outcome.message.c_str());
-    std::fflush(stdout);
+    }
     // The new graph has its own audio target (and the old one is gone); its
     // first window comes with the next sync.
     audioTarget_ = demo_ ? dynamic_cast<ArrayOperator*>(demo_->audioTarget) : nullptr;
@@ -288,6 +300,17 @@ void Player::reloadIfChanged() {
     if (demo_) loadedState_ = FrameState::capture(*demo_, audioTarget_, -1);
     beginFrameLoop();
     if (hooks_.onReload) hooks_.onReload(outcome.reloaded, outcome.message);
+}
+
+// The time a maker waits: from the change noticed to the first frame of the
+// new graph on screen.
+void Player::reportReloadShown() {
+    if (!reloadShown_) return;
+    const double total = (nowSeconds() - reloadShown_->start) * 1000.0;
+    std::printf("lantern: reloaded in %.0f ms (compiled and built in %.0f ms, then its first frame)\n", total,
+                reloadShown_->buildMs);
+    std::fflush(stdout);
+    reloadShown_.reset();
 }
 
 void Player::onSampleSync(uint64_t position, void* user) {
@@ -407,6 +430,7 @@ int Player::frameLoop() {
         drawFrame(f.t);
         lastDrawn = f.t;
         window_.present();
+        reportReloadShown();
         // From one frame's start to the next: drawing, presenting and the
         // pacing wait, as the viewer sees it.
         const double now = nowSeconds();

@@ -94,7 +94,7 @@ bool OfflineRenderer::openWindow(std::string& error) {
     return false;
 }
 
-bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error) {
+bool OfflineRenderer::loadScene(const std::string& scenePath, bool precompute, std::string& error) {
     std::string path = scenePath;
     try {
         const double start = steadySeconds();
@@ -104,6 +104,7 @@ bool OfflineRenderer::loadScene(const std::string& scenePath, std::string& error
         LoadOptions load;
         load.settings = renderSettings(width_, height_);
         load.phases = &loadTimes_.phases;
+        load.precompute = precompute;
         // The loading screen is drawn as the player draws it (into the
         // hidden window), so the load time is the one a viewer waits.
         load.progressInterval = kLoadingFrameInterval;
@@ -130,7 +131,7 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     // Decoded first: a bad soundtrack is reported before anything slow.
     if (!openMusic(options, scenePath, error)) return false;
     demoContext().setResolution(width_, height_);
-    if (!openWindow(error) || !loadScene(scenePath, error)) return false;
+    if (!openWindow(error) || !loadScene(scenePath, options.precompute, error)) return false;
     stepper_.forget();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -63,7 +63,7 @@ class OfflineRenderer {
   private:
     bool openMusic(const RenderOptions& options, const std::string& scenePath, std::string& error);
     bool openWindow(std::string& error);
-    bool loadScene(const std::string& scenePath, std::string& error);
+    bool loadScene(const std::string& scenePath, bool precompute, std::string& error);
     // Hands the receiver the window of the last sync at or before t.
     void applyAudioWindow(float t);
 

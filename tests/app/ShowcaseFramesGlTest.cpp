@@ -134,4 +134,35 @@ TEST(ShowcaseFrames, TwoRendersOfTheSameFramesAreIdentical) {
     EXPECT_FALSE(runs[0].front() == runs[0][9]) << "the city does not move";
 }
 
+// `play --watch` reloads without computing every root first: each operator
+// computes when a frame first needs it. The pictures must not change. Each
+// frame comes after a warm-up from 0, so histories agree.
+TEST(ShowcaseFrames, OperatorsComputedWhenFirstDrawnDrawTheSameFrames) {
+    pinFonts();
+    constexpr int W = 160, H = 90;
+    constexpr double kFps = 30;
+    // The tunnel, the city under motion blur, the credits.
+    for (double t : {40.0, 98.0, 142.0}) {
+        SCOPED_TRACE(t);
+        std::vector<uint8_t> frames[2];
+        for (int lazy = 0; lazy < 2; ++lazy) {
+            OfflineRenderer renderer;
+            std::string error;
+            RenderOptions options = showcase(W, H);
+            options.precompute = lazy == 0;
+            ASSERT_TRUE(renderer.open(options, error)) << error;
+            const int64_t k = nearestGridFrame(t, kFps);
+            renderer.warmUp(k, kFps);
+            frames[lazy] = renderer.renderFrame(gridFrameTime(k, kFps));
+        }
+        int64_t differing = 0, largest = 0;
+        for (size_t b = 0; b < frames[0].size(); ++b) {
+            const int64_t d = std::abs(int(frames[0][b]) - int(frames[1][b]));
+            differing += d != 0;
+            largest = std::max<int64_t>(largest, d);
+        }
+        EXPECT_EQ(differing, 0) << "largest difference " << largest;
+    }
+}
+
 } // namespace
