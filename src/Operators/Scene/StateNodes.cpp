@@ -262,6 +262,27 @@ SceneOperator* SetTexture::getChild(int32_t index) {
     return index == 0 && inputs.size() == 2 ? sceneInput(0) : nullptr;
 }
 
+namespace {
+
+// The parameters default to 0, which is no wrap mode: GL would refuse it
+// with an error and keep the texture's mode. Any value that is not a wrap
+// mode keeps the mode without the error.
+void setWrapIfValid(GLenum which, int32_t mode) {
+    switch (mode) {
+    case GL_REPEAT:
+    case GL_CLAMP:
+    case GL_CLAMP_TO_EDGE:
+    case GL_CLAMP_TO_BORDER:
+    case GL_MIRRORED_REPEAT:
+        glTexParameteri(GL_TEXTURE_2D, which, mode);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void SetTexture::draw(SceneDrawContext& context) {
     if (inputs.size() != 2) return;
     if (isDirty()) update();
@@ -280,8 +301,8 @@ void SetTexture::draw(SceneDrawContext& context) {
         ActiveTextureScope active(GL_TEXTURE0 + u);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS.getValue());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT.getValue());
+        setWrapIfValid(GL_TEXTURE_WRAP_S, wrapS.getValue());
+        setWrapIfValid(GL_TEXTURE_WRAP_T, wrapT.getValue());
         const auto savedUnits = context.textureUnits;
         context.textureUnits[u].coordsEnabled = true;
         child->draw(context);

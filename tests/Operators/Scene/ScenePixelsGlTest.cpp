@@ -8,6 +8,7 @@
 
 #include "SceneGl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,13 @@ TEST_F(ScenePixels, TexturesAndClipPlanesShow) {
     EXPECT_EQ(at(2, -2), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(at(-2, 2), (Rgba{0, 0, 255, 255}));
     EXPECT_EQ(at(2, 2), (Rgba{255, 255, 0, 255}));
+    // Wrap modes left at their default 0, which is no mode: the texture
+    // keeps the one it has, and GL reports no error (the fixture fails the
+    // test on one).
+    set.wrapS.setValue(0);
+    set.wrapT.setValue(0);
+    const Bitmap defaults = render(camera, 32, 32);
+    EXPECT_TRUE(std::equal(defaults.bytes(), defaults.bytes() + defaults.pixelCount() * 4, picture.bytes()));
 
     // A clip plane keeping z >= 0 shows the quad in front of the origin
     // and hides the one behind it.
