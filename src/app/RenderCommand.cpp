@@ -28,7 +28,7 @@ bool writeFramePng(const std::vector<uint8_t>& rgba, int32_t w, int32_t h, const
                    std::string& error) {
     Bitmap bitmap(w, h);
     std::memcpy(bitmap.bytes(), rgba.data(), rgba.size());
-    if (!writePngFile(bitmap, path, error)) {
+    if (!writePngFile(bitmap, path, error, PngEffort::Fast)) {
         error = path + ": " + error;
         return false;
     }

@@ -156,6 +156,7 @@ struct EncodeState {
     png_infop info = nullptr;
     const Bitmap* bitmap = nullptr;
     std::vector<png_bytep> rows;
+    PngEffort effort = PngEffort::Small;
 };
 
 void writeData(png_structp png, png_bytep data, png_size_t length) {
@@ -175,6 +176,10 @@ bool runEncode(EncodeState* st) {
     png_set_IHDR(st->png, st->info, static_cast<png_uint_32>(st->bitmap->width()),
                  static_cast<png_uint_32>(st->bitmap->height()), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (st->effort == PngEffort::Fast) {
+        png_set_compression_level(st->png, 1);
+        png_set_filter(st->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_set_rows(st->png, st->info, st->rows.data());
     png_write_png(st->png, st->info, PNG_TRANSFORM_IDENTITY, nullptr);
     return true;
@@ -182,10 +187,11 @@ bool runEncode(EncodeState* st) {
 
 } // namespace
 
-std::vector<uint8_t> encodePng(const Bitmap& bitmap) {
+std::vector<uint8_t> encodePng(const Bitmap& bitmap, PngEffort effort) {
     std::vector<uint8_t> out;
     if (bitmap.empty()) return out;
     EncodeState st;
+    st.effort = effort;
     st.out = &out;
     st.bitmap = &bitmap;
     st.rows.resize(bitmap.height());
@@ -204,12 +210,12 @@ std::vector<uint8_t> encodePng(const Bitmap& bitmap) {
     return out;
 }
 
-bool writePngFile(const Bitmap& bitmap, const std::string& path, std::string& error) {
+bool writePngFile(const Bitmap& bitmap, const std::string& path, std::string& error, PngEffort effort) {
     if (bitmap.empty()) {
         error = "the bitmap is empty (0 x 0); PNG cannot hold it";
         return false;
     }
-    std::vector<uint8_t> png = encodePng(bitmap);
+    std::vector<uint8_t> png = encodePng(bitmap, effort);
     if (png.empty()) {
         error = "PNG encoding failed";
         return false;

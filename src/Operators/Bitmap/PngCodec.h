@@ -28,10 +28,16 @@ struct PngDecodeResult {
 // Images wider or higher than kMaxBitmapSide are rejected like broken ones.
 PngDecodeResult decodePng(std::span<const uint8_t> data, Bitmap& out);
 
+// How hard the encoder works on the size: Small for images kept as they
+// are, Fast for rendered frames written by the hundred (zlib's fastest
+// level and one row filter: several times faster, files somewhat larger).
+enum class PngEffort { Small, Fast };
+
 // An RGBA PNG of the bitmap; empty on failure (an empty bitmap cannot be
 // written: PNG has no 0 x 0 image).
-std::vector<uint8_t> encodePng(const Bitmap& bitmap);
+std::vector<uint8_t> encodePng(const Bitmap& bitmap, PngEffort effort = PngEffort::Small);
 // encodePng to a file; false (and a message) on failure.
-bool writePngFile(const Bitmap& bitmap, const std::string& path, std::string& error);
+bool writePngFile(const Bitmap& bitmap, const std::string& path, std::string& error,
+                  PngEffort effort = PngEffort::Small);
 
 } // namespace lantern
