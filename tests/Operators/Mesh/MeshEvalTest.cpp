@@ -64,7 +64,8 @@ TEST(MeshEval, PrintsCountsThenTwentyFieldsPerVertex) {
     EXPECT_EQ(printed(mesh),
               "points 1 lines 0 triangles 0 quads 0\n"
               "1.5 -2 0.100000001 1 0 0 0 -1 0 0 0 -1 255 0 128 7 0.25 9.99999968e-21 -3 16777216\n");
-    EXPECT_TRUE(printed(*new FixedMesh()).starts_with("points 0 lines 0 triangles 0 quads 0\n"));
+    FixedMesh empty;
+    EXPECT_TRUE(printed(empty).starts_with("points 0 lines 0 triangles 0 quads 0\n"));
 
     FixedMesh four = sampleMesh();
     const std::string text = printed(four);
