@@ -33,4 +33,18 @@ bool parseSize(const std::string& text, int32_t& width, int32_t& height) {
     return true;
 }
 
+bool takeFileArgument(const std::string& arg, std::string& file, bool& haveFile, std::string& error) {
+    if (arg.size() > 1 && arg[0] == '-') {
+        error = "unknown option " + arg;
+        return false;
+    }
+    if (haveFile) {
+        error = "more than one FILE: '" + arg + "'";
+        return false;
+    }
+    file = arg;
+    haveFile = true;
+    return true;
+}
+
 } // namespace lantern

@@ -14,4 +14,9 @@ bool parseFiniteNumber(const std::string& text, double& out);
 // "WxH" with whole sides from 1 to 16384.
 bool parseSize(const std::string& text, int32_t& width, int32_t& height);
 
+// An argument that is no option the command knows: an unknown option, the
+// command's one FILE, or a second FILE. False with `error` set for the two
+// mistakes.
+bool takeFileArgument(const std::string& arg, std::string& file, bool& haveFile, std::string& error);
+
 } // namespace lantern

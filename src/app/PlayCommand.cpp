@@ -144,14 +144,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
             }
             options.startSeconds = s;
             options.warmUpStart = a == "--seek";
-        } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
-            error = "unknown option " + a;
-            return false;
-        } else if (!haveFile) {
-            options.dataPath = a;
-            haveFile = true;
-        } else {
-            error = "more than one FILE: '" + a + "'";
+        } else if (!takeFileArgument(a, options.dataPath, haveFile, error)) {
             return false;
         }
     }

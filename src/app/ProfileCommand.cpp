@@ -93,14 +93,7 @@ bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions&
             options.top = size_t(n);
         } else if (a == "--json") {
             options.json = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else if (!haveFile) {
-            options.file = a;
-            haveFile = true;
-        } else {
-            error = "more than one FILE: '" + a + "'";
+        } else if (!takeFileArgument(a, options.file, haveFile, error)) {
             return false;
         }
     }

@@ -123,14 +123,7 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
             options.noMusic = true;
         } else if (a == "--stats") {
             options.stats = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else if (!haveFile) {
-            options.file = a;
-            haveFile = true;
-        } else {
-            error = "more than one FILE: '" + a + "'";
+        } else if (!takeFileArgument(a, options.file, haveFile, error)) {
             return false;
         }
     }
