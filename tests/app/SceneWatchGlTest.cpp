@@ -9,6 +9,17 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LANTERN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LANTERN_ASAN 1
+#endif
+#endif
+#if LANTERN_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -123,11 +134,18 @@ TEST(SceneFiles, TheTextAndTheFilesItNamesBesideIt) {
     ASSERT_EQ(files.size(), 1u);
 }
 
+// Memory the process holds, in KiB. AddressSanitizer keeps freed blocks in
+// a quarantine of a quarter of a GiB that the resident size would count, so
+// under it the allocator's live bytes are the measure.
 long residentKiB() {
+#if LANTERN_ASAN
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 // GL names of every kind in use among the first few thousand.
