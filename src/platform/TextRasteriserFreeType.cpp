@@ -37,6 +37,7 @@ struct FreeTypeTextRasteriser::Impl {
     FT_Library library = nullptr;
     FcConfig* config = nullptr; // null: fontconfig's current configuration
     bool ownConfig = false;
+    bool startedFontconfig = false;            // FcInit was called for the default configuration
     std::map<std::string, LoadedFace> faces;   // by family + style
     std::map<std::string, FT_Face> files;      // by file + index
     std::map<char32_t, LoadedFace*> fallbacks; // faces for missing glyphs
@@ -47,6 +48,9 @@ struct FreeTypeTextRasteriser::Impl {
             FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
         if (ownConfig && config) FcConfigDestroy(config);
+        // The default configuration keeps what it parsed (character sets
+        // among it) until FcFini; a later user starts it again on demand.
+        if (startedFontconfig) FcFini();
     }
 
     FT_Face openFile(const std::string& file, int index) {
@@ -149,7 +153,7 @@ FreeTypeTextRasteriser::FreeTypeTextRasteriser(std::string fontDirectory) : impl
                                        FcFalse);
         FcConfigAppFontAddDir(impl_->config, reinterpret_cast<const FcChar8*>(fontDirectory.c_str()));
     } else {
-        FcInit();
+        impl_->startedFontconfig = FcInit() == FcTrue;
     }
 }
 
