@@ -19,7 +19,9 @@ SetupDialogModel::SetupDialogModel(std::function<std::vector<DisplayModeInfo>()>
 }
 
 void SetupDialogModel::selectResolution(int line) {
-    if (line >= 0 && line < int(resolutions_.size())) resolutionLine_ = line;
+    if (line < 0 || line >= int(resolutions_.size())) return;
+    resolutionLine_ = line;
+    sizeChosen_ = true;
 }
 
 void SetupDialogModel::refreshResolutions() {
@@ -28,7 +30,7 @@ void SetupDialogModel::refreshResolutions() {
 }
 
 void SetupDialogModel::buildResolutions() {
-    Resolution remembered = resolutionLine_ < 0 ? kDefaultSize : resolutions_[resolutionLine_];
+    Resolution remembered = sizeChosen_ ? resolutions_[resolutionLine_] : kDefaultSize;
     resolutions_.clear();
     resolutionLines_.clear();
     if (fullScreen) {
@@ -50,6 +52,7 @@ void SetupDialogModel::buildResolutions() {
     for (size_t i = 0; i < resolutions_.size(); ++i)
         if (resolutions_[i].width == remembered.width && resolutions_[i].height == remembered.height) {
             resolutionLine_ = int(i);
+            sizeChosen_ = true;
             return;
         }
     // The remembered size is not offered. A kept line number that no

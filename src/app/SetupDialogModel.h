@@ -62,6 +62,9 @@ class SetupDialogModel {
     std::vector<std::string> qualityLines_, samplingLines_, aspectLines_, resolutionLines_;
     std::vector<Resolution> resolutions_;
     int resolutionLine_ = -1;
+    // False while the selected line is only the stand-in for a default size
+    // the display lacks: a rebuild then looks for the default size again.
+    bool sizeChosen_ = false;
     bool built_ = false;
     bool builtFullScreen_ = false;
 };

@@ -86,6 +86,16 @@ TEST(SetupDialogModel, AlwaysLeavesASizeToStartWith) {
     EXPECT_EQ(m.resolutionLine(), 0);
     EXPECT_EQ(m.result().width, 1280);
 
+    // That stand-in is no choice of the viewer's: unticking FullScreen
+    // looks for the default size again and finds it among the windowed ones.
+    SetupDialogModel wide([] { return std::vector<DisplayModeInfo>{{1920, 1080, 32}, {1366, 768, 32}}; });
+    EXPECT_EQ(wide.result().width, 1920);
+    wide.toggleFullScreen();
+    wide.refreshResolutions();
+    EXPECT_EQ(wide.resolutionLine(), 2);
+    EXPECT_EQ(wide.result().width, 1024);
+    EXPECT_EQ(wide.result().height, 768);
+
     // A line number beyond a shorter rebuilt list falls back to the first.
     SetupDialogModel n([] { return std::vector<DisplayModeInfo>{{1280, 1024, 32}}; });
     n.toggleFullScreen();
