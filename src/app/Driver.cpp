@@ -6,27 +6,18 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "Operators/Array/ArrayOperator.h"
 #include "Operators/Array/AudioWindow.h"
-#include "Operators/Render/FboTarget.h"
 #include "app/AudioMailbox.h"
+#include "app/DemoSession.h"
 #include "app/Frame.h"
-#include "app/FrameStats.h"
-#include "app/FrameWarmUp.h"
-#include "app/GlReport.h"
-#include "app/GlStartup.h"
-#include "app/SceneInput.h"
-#include "app/SceneWatcher.h"
 #include "app/SetupDialog.h"
 #include "core/DemoContext.h"
 #include "core/KeyBind.h"
 #include "platform/AudioStream.h"
 #include "platform/MessageBox.h"
-#include "scenefile/ProcessState.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 
@@ -81,13 +72,7 @@ class Player {
   public:
     Player(const PlayOptions& options, const PlayerHooks& hooks) : options_(options), hooks_(hooks) {}
     ~Player() {
-        stream_.free();
-        // Operators delete their GL objects, then the pooled targets and
-        // the rest of the process-wide state go, all while the context
-        // still exists.
-        demo_.reset();
-        resetProcessState();
-        window_.destroy();
+        session_.close();
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -99,7 +84,6 @@ class Player {
     bool openSoundtrack();
     // The window with the demo's GL ready, or the reason shown.
     bool openWindow();
-    bool openDisplayWindow(std::string& error);
     bool load();
     int frameLoop();
     void applyAudioWindow();
@@ -117,22 +101,10 @@ class Player {
     const PlayerHooks& hooks_;
     DisplaySettings settings_;
     bool videoStarted_ = false;
-    DemoWindow window_;
-    std::unique_ptr<Demo> demo_;
-    ArrayOperator* audioTarget_ = nullptr;
-    AudioStream stream_;
-    bool haveMusic_ = false;
+    DemoSession session_;
     AudioMailbox mailbox_;
     std::vector<float> syncScratch_; // audio thread only
     std::vector<float> window_samples_;
-    FrameStats frameStats_;
-    LoadTimes loadTimes_;
-    SampleWindowFeed feed_;
-    FrameStepper stepper_;
-    std::optional<FrameState> loadedState_; // as loading left the demo
-    std::unique_ptr<SceneWatcher> watcher_;
-    std::string scenePath_;
-    std::vector<uint8_t> lastGoodScene_;
     // A reload whose first frame is still to be presented.
     struct ReloadShown {
         double start;   // when the change was noticed
@@ -171,7 +143,7 @@ int Player::run() {
     }
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    window_.present(false);
+    session_.window().present(false);
     return frameLoop();
 }
 
@@ -192,28 +164,18 @@ bool Player::startDisplay() {
 
 bool Player::openWindow() {
     std::string error;
-    const bool ready = options_.headless ? openHeadlessGl(window_, settings_, options_.window, error)
-                                         : openDisplayWindow(error);
-    if (!ready) {
-        showError(error + (error.ends_with('\n') ? "" : "\n") + kGlReportHint);
-        window_.destroy();
+    if (!session_.openWindow(settings_, options_.window, options_.headless, error)) {
+        showError(error);
         return false;
     }
     // prepareDemoGl refuses a context without vertex texture units.
     settings_.vertexTextures = true;
-    window_.onCharacterKey = [](const CharacterKeyEvent& e) {
+    DemoWindow& window = session_.window();
+    window.onCharacterKey = [](const CharacterKeyEvent& e) {
         keyBindKeyEvent(e.character, e.press, e.autoRepeat, nowSeconds());
     };
-    window_.onPumped = [] { keyBindTick(nowSeconds()); };
+    window.onPumped = [] { keyBindTick(nowSeconds()); };
     return true;
-}
-
-bool Player::openDisplayWindow(std::string& error) {
-    if (!window_.create(settings_, options_.window)) {
-        error = "cannot open the window: " + window_.error;
-        return false;
-    }
-    return prepareDemoGl(error);
 }
 
 bool Player::openSoundtrack() {
@@ -225,81 +187,47 @@ bool Player::openSoundtrack() {
         std::filesystem::path folder = std::filesystem::is_directory(data, ec) ? data : data.parent_path();
         path = (folder / kSoundtrackName).string();
     }
-    if (!stream_.openFile(path)) {
-        showError(path + ": cannot play the soundtrack: " + stream_.error);
+    std::string error;
+    if (!session_.openSoundtrack(path, error)) {
+        showError(path + ": cannot play the soundtrack: " + error);
         return false;
     }
-    haveMusic_ = true;
     return true;
 }
 
 bool Player::load() {
-    LoadOptions load;
-    load.settings = settings_;
-    load.phases = &loadTimes_.phases;
-    // The loading screen at 30 frames a second: each frame is presented,
-    // and drawing one per loading step would cost more than the steps.
-    load.progressInterval = 1.0 / 30;
-    load.progress = [this](float p, Operator* loadingRoot) {
-        window_.pumpMessages();
-        if (window_.quitRequested()) throw QuitDuringLoading{};
-        drawProgressFrame(p, loadingRoot, demoContext().width(), demoContext().height());
-        window_.present(false);
+    DemoSession::Loading loading;
+    loading.settings = settings_;
+    DemoWindow& window = session_.window();
+    loading.beforeProgressFrame = [&window] {
+        window.pumpMessages();
+        if (window.quitRequested()) throw QuitDuringLoading{};
     };
-    std::string path = options_.dataPath;
-    try {
-        // Scene text is compiled in memory, and text files it names are
-        // read beside it, as `render` and `eval` read them.
-        const double start = nowSeconds();
-        SceneInput input = readSceneInput(path);
-        loadTimes_.read = nowSeconds() - start;
-        path = input.path;
-        demo_ = loadDemo(input.compressed, load);
-        if (options_.watch) {
-            if (!input.fromText) {
-                showError(path + ": --watch needs scene text (.yaml, .yml or .json), not a data.bin");
-                window_.destroy();
-                return false;
-            }
-            scenePath_ = path;
-            lastGoodScene_ = std::move(input.compressed);
-            watcher_ = std::make_unique<SceneWatcher>(path, options_.watchByPolling);
-        }
-    } catch (const std::exception& e) {
-        showError(describeError(path, e));
-        window_.destroy();
+    loading.afterProgressFrame = [&window] { window.present(false); };
+    std::string error;
+    if (!session_.load(options_.dataPath, loading, error) ||
+        (options_.watch && !session_.watch(options_.watchByPolling, error))) {
+        showError(error);
         return false;
     }
-    audioTarget_ = dynamic_cast<ArrayOperator*>(demo_->audioTarget);
-    loadedState_ = FrameState::capture(*demo_, audioTarget_, -1);
     return true;
 }
 
 void Player::reloadIfChanged() {
-    if (!watcher_ || !watcher_->changed()) return;
-    LoadOptions load;
-    load.settings = settings_;
-    // No precompute: the next frame computes what it draws, and the rest of
-    // the demo computes when it is first shown. Computing every root first
-    // would hold the change back by seconds on a large scene.
-    load.precompute = false;
     const double start = nowSeconds();
-    ReloadOutcome outcome = reloadDemo(scenePath_, demo_, load, lastGoodScene_);
-    if (outcome.reloaded) {
-        reloadShown_ = ReloadShown{start, outcome.milliseconds};
+    std::optional<ReloadOutcome> outcome = session_.reloadIfChanged(settings_);
+    if (!outcome) return;
+    if (outcome->reloaded) {
+        reloadShown_ = ReloadShown{start, outcome->milliseconds};
     } else {
         std::fprintf(stderr, "lantern: not reloaded, the previous version plays on: %s\n",
-                     outcome.message.c_str());
+                     outcome->message.c_str());
     }
-    // The new graph has its own audio target (and the old one is gone); its
-    // first window comes with the next sync.
-    audioTarget_ = demo_ ? dynamic_cast<ArrayOperator*>(demo_->audioTarget) : nullptr;
-    mailbox_.setFrames(audioTarget_ ? audioTarget_->getCount() : 0);
-    stepper_.forget();
-    loadedState_.reset();
-    if (demo_) loadedState_ = FrameState::capture(*demo_, audioTarget_, -1);
+    // The new graph's first window comes with the next sync.
+    ArrayOperator* target = session_.audioTarget();
+    mailbox_.setFrames(target ? target->getCount() : 0);
     beginFrameLoop();
-    if (hooks_.onReload) hooks_.onReload(outcome.reloaded, outcome.message);
+    if (hooks_.onReload) hooks_.onReload(outcome->reloaded, outcome->message);
 }
 
 // The time a maker waits: from the change noticed to the first frame of the
@@ -318,36 +246,35 @@ void Player::onSampleSync(uint64_t position, void* user) {
     int32_t n = self->mailbox_.frames();
     if (n <= 0) return;
     self->syncScratch_.resize(size_t(n) * 2);
-    uint32_t bytes = self->stream_.copyFrames(position, self->syncScratch_.data(), uint32_t(n));
+    uint32_t bytes = self->session_.stream().copyFrames(position, self->syncScratch_.data(), uint32_t(n));
     // Near the end fewer frames exist: the receiver keeps its last window.
     if (bytes / AudioStream::kBytesPerFrame < uint32_t(n)) return;
     self->mailbox_.post(position, self->syncScratch_);
 }
 
 void Player::applyAudioWindow() {
-    if (!audioTarget_) return;
+    ArrayOperator* target = session_.audioTarget();
+    if (!target) return;
     uint64_t position = 0;
-    if (mailbox_.take(window_samples_, position) && receiveAudioWindow(*audioTarget_, window_samples_)) {
-        feed_.noteDelivered(position);
-        if (hooks_.onAudioWindow) hooks_.onAudioWindow(*audioTarget_, position);
+    if (mailbox_.take(window_samples_, position) && receiveAudioWindow(*target, window_samples_)) {
+        session_.feed().noteDelivered(position);
+        if (hooks_.onAudioWindow) hooks_.onAudioWindow(*target, position);
     }
-    mailbox_.setFrames(audioTarget_->getCount());
+    mailbox_.setFrames(target->getCount());
 }
 
 void Player::warmUpTo(double target, double lastDrawn, double budgetSeconds) {
-    if (!demo_ || !loadedState_) return;
+    if (!session_.demo() || !session_.loadedState()) return;
     const int64_t end = gridFramesBefore(target, kWarmUpFps);
     int64_t first = 0;
     if (lastDrawn >= 0 && lastDrawn < target) {
         // The grid frame after the one drawn last.
         first = int64_t(std::floor(lastDrawn * kWarmUpFps)) + 1;
     } else {
-        loadedState_->restore();
-        feed_.setAppliedSync(loadedState_->appliedSync());
+        session_.restoreLoadedState();
     }
     if (first >= end) return;
-    const WarmUpResult w = warmUp(
-        stepper_, first, end, kWarmUpFps, [this](float t) { feed_.apply(audioTarget_, t); }, budgetSeconds);
+    const WarmUpResult w = session_.warmUp(first, end, kWarmUpFps, budgetSeconds);
     if (!w.complete)
         std::fprintf(stderr,
                      "lantern: seek to %.2f s: stopped warming up after %.1f s at %.2f s of demo; what "
@@ -359,50 +286,52 @@ void Player::warmUpTo(double target, double lastDrawn, double budgetSeconds) {
 }
 
 int Player::frameLoop() {
-    feed_.open(haveMusic_ ? &stream_ : nullptr);
+    const bool haveMusic = session_.hasMusic();
+    AudioStream& stream = session_.stream();
+    DemoWindow& window = session_.window();
     if (options_.warmUpStart && options_.startSeconds > 0) {
         beginFrameLoop();
         warmUpTo(options_.startSeconds, -1, 0);
     }
-    if (haveMusic_) {
-        stream_.setPosition(AudioStream::seconds2Bytes(0.0));
-        if (options_.startSeconds > 0) stream_.setPosition(AudioStream::seconds2Bytes(options_.startSeconds));
-        for (uint64_t position : sampleSyncPositions(stream_.lengthBytes()))
-            stream_.setSync(position, &Player::onSampleSync, this);
+    if (haveMusic) {
+        stream.setPosition(AudioStream::seconds2Bytes(0.0));
+        if (options_.startSeconds > 0) stream.setPosition(AudioStream::seconds2Bytes(options_.startSeconds));
+        for (uint64_t position : sampleSyncPositions(stream.lengthBytes()))
+            stream.setSync(position, &Player::onSampleSync, this);
     }
-    if (audioTarget_) mailbox_.setFrames(audioTarget_->getCount());
+    if (ArrayOperator* target = session_.audioTarget()) mailbox_.setFrames(target->getCount());
 
     beginFrameLoop();
-    if (haveMusic_) {
-        if (!stream_.play()) {
-            showError("cannot play the soundtrack: " + stream_.error);
+    if (haveMusic) {
+        if (!stream.play()) {
+            showError("cannot play the soundtrack: " + stream.error);
             return 1;
         }
-        if (!stream_.silentReason().empty())
+        if (!stream.silentReason().empty())
             std::fprintf(stderr, "lantern: no audio device (%s): playing silently with the clock running\n",
-                         stream_.silentReason().c_str());
+                         stream.silentReason().c_str());
         // The stream reports activity as soon as it plays; the wait is
         // bounded so a broken device cannot hang the player.
         double giveUp = nowSeconds() + 5.0;
-        while (!stream_.isActive() && nowSeconds() < giveUp)
+        while (!stream.isActive() && nowSeconds() < giveUp)
             SDL_Delay(1);
     }
     const double start = nowSeconds();
     // Without music the performance counter is the clock and seeks move it.
-    double clockOffset = haveMusic_ ? 0.0 : options_.startSeconds;
+    double clockOffset = haveMusic ? 0.0 : options_.startSeconds;
 
     double frameStart = nowSeconds();
     double lastDrawn = -1; // no frame drawn yet
-    while (!haveMusic_ || stream_.isActive()) {
-        window_.pumpMessages();
-        if (window_.quitRequested()) break;
+    while (!haveMusic || stream.isActive()) {
+        window.pumpMessages();
+        if (window.quitRequested()) break;
         reloadIfChanged();
         applyAudioWindow();
 
         double clock = nowSeconds() - start;
         FrameTime f;
-        if (haveMusic_) {
-            f = frameTime(AudioStream::bytes2Seconds(stream_.positionBytes()), window_.takeSeekSeconds(),
+        if (haveMusic) {
+            f = frameTime(AudioStream::bytes2Seconds(stream.positionBytes()), window.takeSeekSeconds(),
                           clock);
             if (f.seek) {
                 // The music moves once the state is there (where the music
@@ -410,12 +339,12 @@ int Player::frameLoop() {
                 // a window posted before it moved is dropped.
                 if (!f.end)
                     warmUpTo(AudioStream::bytes2Seconds(f.seekBytes), lastDrawn, kSeekKeyBudgetSeconds);
-                stream_.setPosition(f.seekBytes);
+                stream.setPosition(f.seekBytes);
                 uint64_t stale = 0;
                 mailbox_.take(window_samples_, stale);
             }
         } else {
-            int32_t seek = window_.takeSeekSeconds();
+            int32_t seek = window.takeSeekSeconds();
             if (seek != 0) {
                 clockOffset = std::max(clockOffset + seek, -clock);
                 // The clock stands still while the frames are stepped.
@@ -429,17 +358,17 @@ int Player::frameLoop() {
         if (f.end) break;
         drawFrame(f.t);
         lastDrawn = f.t;
-        window_.present();
+        window.present();
         reportReloadShown();
         // From one frame's start to the next: drawing, presenting and the
         // pacing wait, as the viewer sees it.
         const double now = nowSeconds();
-        frameStats_.add(now - frameStart);
+        session_.frameStats().add(now - frameStart);
         frameStart = now;
         if (hooks_.onFrame && !hooks_.onFrame(f.t)) break;
     }
-    if (haveMusic_) stream_.stop();
-    if (options_.stats) std::fputs(formatStats(frameStats_, loadTimes_).c_str(), stdout);
+    if (haveMusic) stream.stop();
+    if (options_.stats) std::fputs(formatStats(session_.frameStats(), session_.loadTimes()).c_str(), stdout);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "Operators/Render/FboTarget.h"
 #include "app/ArgumentParsing.h"
 #include "app/CommandLine.h"
+#include "app/DemoSession.h"
 #include "app/EvalFamilies.h"
 #include "app/EvalRender.h"
 #include "app/SceneInput.h"
@@ -176,9 +177,19 @@ int runEvalCommand(const std::vector<std::string>& args) {
                 return kExitBadInput;
             }
         }
-        LoadOptions options;
-        options.precompute = false;
-        auto demo = loadDemo(input.compressed, options);
+        // The session's teardown frees the demo while the hidden window,
+        // if one was made, still exists.
+        DemoSession session;
+        EvalSessionScope evaluated(session);
+        DemoSession::Loading loading;
+        loading.settings = DisplaySettings();
+        loading.precompute = false;
+        std::string error;
+        if (!session.load(std::move(input), loading, error)) {
+            printError(error);
+            return kExitBadInput;
+        }
+        Demo* demo = session.demo();
         Operator* op = demo->item(parsed->item);
         if (!op) {
             printError(path + ": item " + std::to_string(parsed->item) +

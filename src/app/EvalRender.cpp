@@ -8,22 +8,41 @@
 #include "Operators/Render/RenderOperator.h"
 #include "Operators/Render/RenderReadback.h"
 #include "app/CommandLine.h"
+#include "app/DemoSession.h"
 #include "app/Driver.h"
 #include "app/GlStartup.h"
 #include "core/DemoContext.h"
 
 namespace lantern {
 
-namespace {} // namespace
+namespace {
+
+struct EvalContext {
+    DemoSession* session = nullptr;
+    int opened = -1; // not tried yet
+};
+EvalContext evalContext;
+
+} // namespace
+
+EvalSessionScope::EvalSessionScope(DemoSession& session) {
+    evalContext = EvalContext{&session, -1};
+}
+
+EvalSessionScope::~EvalSessionScope() {
+    evalContext = EvalContext{};
+}
 
 // A hidden window of the screen size with the demo's GL ready. It lives
-// until the process ends: the operators delete their GL objects when the
-// demo goes, after the eval returns, and need the context then.
+// as long as the session: the operators delete their GL objects when the
+// demo goes, after the eval printed, and need the context then.
 bool openEvalContext() {
-    static DemoWindow window;
-    static int opened = -1; // not tried yet
-    if (opened != -1) return opened == 1;
-    opened = 0;
+    if (evalContext.opened != -1) return evalContext.opened == 1;
+    if (!evalContext.session) {
+        printError("eval: no demo is being evaluated");
+        return false;
+    }
+    evalContext.opened = 0;
     DisplaySettings settings = defaultDisplaySettings();
     settings.width = demoContext().width();
     settings.height = demoContext().height();
@@ -32,8 +51,8 @@ bool openEvalContext() {
     config.pace = false;
     config.visible = false;
     std::string error;
-    if (openHeadlessGl(window, settings, config, error)) {
-        opened = 1;
+    if (openHeadlessGl(evalContext.session->window(), settings, config, error)) {
+        evalContext.opened = 1;
         return true;
     }
     // The entry-point message ends in a newline of its own.

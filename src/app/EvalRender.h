@@ -14,9 +14,21 @@ class Operator;
 // being here.
 EvalResult evalRender(Operator& op, const EvalRequest& request);
 
-// Makes the hidden window of the demo's screen size current, once per
-// process; later calls only say whether it exists. Prints the reason when
-// no context can be made.
+class DemoSession;
+
+// The session of the demo being evaluated, for as long as the scope
+// lives: its hidden window is where the operators draw.
+class EvalSessionScope {
+  public:
+    explicit EvalSessionScope(DemoSession& session);
+    ~EvalSessionScope();
+    EvalSessionScope(const EvalSessionScope&) = delete;
+    EvalSessionScope& operator=(const EvalSessionScope&) = delete;
+};
+
+// Opens the evaluated session's hidden window of the demo's screen size,
+// once per session; later calls only say whether it exists. Prints the
+// reason when no context can be made (or no session is being evaluated).
 bool openEvalContext();
 
 } // namespace lantern

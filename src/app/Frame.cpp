@@ -39,19 +39,26 @@ void beginFrameLoop() {
     glEnable(GL_MULTISAMPLE);
 }
 
-void drawFrame(float t) {
+void forEachClipTarget(float t, const std::function<void(RenderOperator&)>& visit) {
     DemoContext& context = demoContext();
     context.setTime(t);
+    for (Clip* clip : context.activeClips(t)) {
+        clip->applyLocalTime(t);
+        Operator* target = clip->target;
+        if (!target || !target->isRenderable()) continue;
+        if (auto* render = dynamic_cast<RenderOperator*>(target)) visit(*render);
+    }
+}
+
+void drawFrame(float t) {
     glEnable(GL_NORMALIZE);
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
-    for (Clip* clip : context.activeClips(t)) {
+    forEachClipTarget(t, [](RenderOperator& render) {
+        // A clip's lighting stays its own.
         AttribScope clipLighting(GL_LIGHTING_BIT);
-        clip->applyLocalTime(t);
-        Operator* target = clip->target;
-        if (target && target->isRenderable())
-            if (auto* render = dynamic_cast<RenderOperator*>(target)) render->render();
-    }
+        render.render();
+    });
     bindWindowFramebuffer();
     LANTERN_GL_CHECK();
 }

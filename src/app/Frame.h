@@ -3,6 +3,8 @@
 // the offline renderer, and drawing one loading progress frame. Neither
 // presents: the caller owns the window.
 
+#include <functional>
+
 #include "core/Operator.h"
 
 namespace lantern {
@@ -10,6 +12,14 @@ namespace lantern {
 // GL state set once before the first frame: black clear colour, no
 // lighting, depth test with GL_LESS, multisampling on.
 void beginFrameLoop();
+
+class RenderOperator;
+
+// The walk of one frame, shared by drawing and stepping it: every time
+// receiver gets t, then each active clip (at most one per track, in track
+// order) its local time, and `visit` runs for the clip's target when it is
+// a renderable render operator.
+void forEachClipTarget(float t, const std::function<void(RenderOperator&)>& visit);
 
 // Gives every time receiver t, then draws each active clip (at most one
 // per track, in track order) with its local time applied; a clip whose

@@ -88,15 +88,10 @@ const std::vector<Operator*>& FrameStepper::readsOf(Operator* target) {
 }
 
 void FrameStepper::step(float t) {
-    DemoContext& context = demoContext();
-    context.setTime(t);
-    for (Clip* clip : context.activeClips(t)) {
-        clip->applyLocalTime(t);
-        Operator* target = clip->target;
-        if (!target || !target->isRenderable() || !dynamic_cast<RenderOperator*>(target)) continue;
-        for (Operator* value : readsOf(target))
+    forEachClipTarget(t, [this](RenderOperator& target) {
+        for (Operator* value : readsOf(&target))
             if (value->isDirty()) value->update();
-    }
+    });
 }
 
 // --- FrameState ---

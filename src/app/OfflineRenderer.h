@@ -13,16 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameStats.h"
-#include "app/FrameWarmUp.h"
+#include "app/DemoSession.h"
 #include "app/RenderArguments.h"
-#include "platform/AudioStream.h"
-#include "platform/Window.h"
 
 namespace lantern {
-
-class ArrayOperator;
-class Demo;
 
 class OfflineRenderer {
   public:
@@ -45,8 +39,8 @@ class OfflineRenderer {
     // `keepGoing`, asked after each frame, may stop it early.
     WarmUpResult warmUp(int64_t frames, double fps, const std::function<bool()>& keepGoing = {});
 
-    bool hasMusic() const { return haveMusic_; }
-    const AudioStream& stream() const { return stream_; }
+    bool hasMusic() const { return session_.hasMusic(); }
+    const AudioStream& stream() const { return session_.stream(); }
     const std::string& musicPath() const { return musicPath_; }
     // The music's end, or the end of the last clip without music; capped
     // at the player's end time.
@@ -54,31 +48,19 @@ class OfflineRenderer {
     int32_t width() const { return width_; }
     // Every renderFrame's time to draw and read back, and where the
     // loading time went.
-    const FrameStats& frameStats() const { return frameStats_; }
-    const LoadTimes& loadTimes() const { return loadTimes_; }
+    const FrameStats& frameStats() const { return session_.frameStats(); }
+    const LoadTimes& loadTimes() const { return session_.loadTimes(); }
     int32_t height() const { return height_; }
     // The loaded demo (its item table names the operators); null before open.
-    const Demo* demo() const { return demo_.get(); }
+    const Demo* demo() const { return session_.demo(); }
 
   private:
     bool openMusic(const RenderOptions& options, const std::string& scenePath, std::string& error);
-    bool openWindow(std::string& error);
-    bool loadScene(const std::string& scenePath, bool precompute, std::string& error);
-    // Hands the receiver the window of the last sync at or before t.
-    void applyAudioWindow(float t);
 
-    DemoWindow window_;
-    std::unique_ptr<Demo> demo_;
-    ArrayOperator* audioTarget_ = nullptr;
-    AudioStream stream_;
-    bool haveMusic_ = false;
+    DemoSession session_;
     std::string musicPath_;
-    SampleWindowFeed feed_;
-    FrameStepper stepper_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
-    FrameStats frameStats_;
-    LoadTimes loadTimes_;
 };
 
 } // namespace lantern

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Operators/Text/TextFromFile.h"
+#include "app/DemoSession.h"
 #include "app/SceneInput.h"
 #include "authoring/AssetFiles.h"
-#include "scenefile/ProcessState.h"
 
 namespace lantern {
 
@@ -75,19 +74,14 @@ ReloadOutcome reloadDemo(const std::string& scenePath, std::unique_ptr<Demo>& de
     }
     // The old graph goes first: the timeline, the camera store and the
     // render target pool are the process's, one demo's at a time.
-    demo.reset();
-    const fs::path textFolder = textBaseDirectory(); // the reset forgets it
-    resetProcessState();
-    setTextBaseDirectory(textFolder);
+    releaseDemo(demo, true);
     try {
         demo = loadDemo(input.compressed, options);
         lastGood = std::move(input.compressed);
         outcome.reloaded = true;
     } catch (const std::exception& e) {
         outcome.message = describeError(scenePath, e);
-        demo.reset();
-        resetProcessState();
-        setTextBaseDirectory(textFolder);
+        releaseDemo(demo, true);
         // The last good bytes loaded before and load again.
         if (!lastGood.empty()) demo = loadDemo(lastGood, options);
     }
