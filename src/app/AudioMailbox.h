@@ -15,7 +15,7 @@ namespace lantern {
 class AudioMailbox {
   public:
     // Stereo frames per window, set by the frame loop from the receiver's
-    // element count; 0 means no receiver (posts are not wanted).
+    // element count; -1 means no receiver (posts are not wanted).
     void setFrames(int32_t frames) { frames_.store(frames, std::memory_order_relaxed); }
     int32_t frames() const { return frames_.load(std::memory_order_relaxed); }
 
@@ -34,7 +34,7 @@ class AudioMailbox {
     uint64_t position_ = 0;
     bool fresh_ = false;
     uint64_t posts_ = 0;
-    std::atomic<int32_t> frames_{0};
+    std::atomic<int32_t> frames_{-1}; // -1: no audio target
 };
 
 } // namespace lantern

@@ -1,6 +1,7 @@
 #include "app/DemoSession.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "Operators/Array/ArrayOperator.h"
@@ -42,6 +43,7 @@ void DemoSession::close() {
     haveMusic_ = false;
     feed_.open(nullptr);
     watcher_.reset();
+    snapshots_.clear(); // they point into the demo
     if (loaded_ || window_.isOpen()) releaseDemo(demo_);
     loaded_ = false;
     audioTarget_ = nullptr;
@@ -77,7 +79,6 @@ bool DemoSession::openWindow(const DisplaySettings& settings, const WindowConfig
         ready = prepareDemoGl(error);
     }
     if (ready) return true;
-    error += std::string(error.ends_with('\n') ? "" : "\n") + kGlReportHint;
     window_.destroy();
     return false;
 }
@@ -131,6 +132,7 @@ bool DemoSession::load(SceneInput input, const Loading& loading, std::string& er
 void DemoSession::followGraph() {
     audioTarget_ = demo_ ? dynamic_cast<ArrayOperator*>(demo_->audioTarget) : nullptr;
     stepper_.forget();
+    snapshots_.clear();
     loadedState_.reset();
     if (demo_) loadedState_ = FrameState::capture(*demo_, audioTarget_, -1);
 }
@@ -162,6 +164,33 @@ void DemoSession::restoreLoadedState() {
     if (!loadedState_) return;
     loadedState_->restore();
     feed_.setAppliedSync(loadedState_->appliedSync());
+}
+
+void DemoSession::noteFrameDrawn(double t) {
+    if (demo_) snapshots_.noteFrame(t, *demo_, audioTarget_, feed_.appliedSync());
+}
+
+WarmUpResult DemoSession::warmUpForSeek(double target, double lastDrawn, double fps, double budgetSeconds) {
+    WarmUpResult none;
+    none.complete = true;
+    if (!demo_ || !loadedState_) return none;
+    const int64_t end = gridFramesBefore(target, fps);
+    // The nearest state before the target: the frame drawn last (when the
+    // seek goes forward), a state kept while playing, or what loading left.
+    const SeekSnapshots::Snapshot* kept = snapshots_.before(target);
+    const bool fromLastDrawn = lastDrawn >= 0 && lastDrawn < target && (!kept || kept->time <= lastDrawn);
+    int64_t first = 0;
+    if (fromLastDrawn) {
+        first = int64_t(std::floor(lastDrawn * fps)) + 1;
+    } else if (kept) {
+        kept->state.restore();
+        feed_.setAppliedSync(kept->state.appliedSync());
+        first = int64_t(std::floor(kept->time * fps)) + 1;
+    } else {
+        restoreLoadedState();
+    }
+    if (first >= end) return none;
+    return warmUp(first, end, fps, budgetSeconds);
 }
 
 WarmUpResult DemoSession::warmUp(int64_t first, int64_t end, double fps, double budgetSeconds,

@@ -54,7 +54,8 @@ class DemoSession {
     // The window with the demo's GL ready: on SDL's offscreen driver when
     // `headless` (the same pictures on every machine), else on the display
     // SDL's video already started on. False with `error` holding the one
-    // message and how to report the GL, the window closed again.
+    // message (kGlReportHint tells how to see the GL), the window closed
+    // again.
     bool openWindow(const DisplaySettings& settings, const WindowConfig& config, bool headless,
                     std::string& error);
     DemoWindow& window() { return window_; }
@@ -106,6 +107,15 @@ class DemoSession {
     WarmUpResult warmUp(int64_t first, int64_t end, double fps, double budgetSeconds = 0,
                         const std::function<bool(int64_t k)>& onFrame = {});
 
+    // After a frame the viewer saw: keeps the state now and then, for seeks.
+    void noteFrameDrawn(double t);
+    const SeekSnapshots& snapshots() const { return snapshots_; }
+    // Brings what remembers earlier frames to where playing from 0 leaves
+    // it at `target`, from the nearest state before it: the frame drawn
+    // last (at `lastDrawn`, -1: none), a state kept while playing, or the
+    // one loading left. Grid frames at fps; budgetSeconds 0: no limit.
+    WarmUpResult warmUpForSeek(double target, double lastDrawn, double fps, double budgetSeconds);
+
     FrameStats& frameStats() { return frameStats_; }
     const FrameStats& frameStats() const { return frameStats_; }
     const LoadTimes& loadTimes() const { return loadTimes_; }
@@ -122,6 +132,7 @@ class DemoSession {
     SampleWindowFeed feed_;
     FrameStepper stepper_;
     std::optional<FrameState> loadedState_;
+    SeekSnapshots snapshots_;
     FrameStats frameStats_;
     LoadTimes loadTimes_;
     std::string scenePath_;

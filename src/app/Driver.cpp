@@ -13,6 +13,8 @@
 #include "app/AudioMailbox.h"
 #include "app/DemoSession.h"
 #include "app/Frame.h"
+#include "app/GlReport.h"
+#include "app/GlStartup.h"
 #include "app/SetupDialog.h"
 #include "core/DemoContext.h"
 #include "core/KeyBind.h"
@@ -116,7 +118,7 @@ class Player {
 int Player::run() {
     if (!options_.headless && !startDisplay()) return 1;
     if (!processorSupported()) {
-        showError(kProcessorMessage);
+        showError(kProcessorMessage, "");
         return 1;
     }
     settings_ = options_.settings;
@@ -165,7 +167,12 @@ bool Player::startDisplay() {
 bool Player::openWindow() {
     std::string error;
     if (!session_.openWindow(settings_, options_.window, options_.headless, error)) {
-        showError(error);
+        // The GL check's own two messages keep their words; ours carry the
+        // hint in the box too.
+        if (error == kVertexTextureMessage || error.starts_with(missingEntryPointsMessage({})))
+            showError(error, kGlReportHint);
+        else
+            showError(error + "\n" + kGlReportHint);
         return false;
     }
     // prepareDemoGl refuses a context without vertex texture units.
@@ -225,7 +232,7 @@ void Player::reloadIfChanged() {
     }
     // The new graph's first window comes with the next sync.
     ArrayOperator* target = session_.audioTarget();
-    mailbox_.setFrames(target ? target->getCount() : 0);
+    mailbox_.setFrames(target ? target->getCount() : -1);
     beginFrameLoop();
     if (hooks_.onReload) hooks_.onReload(outcome->reloaded, outcome->message);
 }
@@ -244,9 +251,11 @@ void Player::reportReloadShown() {
 void Player::onSampleSync(uint64_t position, void* user) {
     auto* self = static_cast<Player*>(user);
     int32_t n = self->mailbox_.frames();
-    if (n <= 0) return;
+    if (n < 0) return;
+    // An empty target still takes every window: its dependents recompute.
     self->syncScratch_.resize(size_t(n) * 2);
-    uint32_t bytes = self->session_.stream().copyFrames(position, self->syncScratch_.data(), uint32_t(n));
+    uint32_t bytes =
+        n == 0 ? 0 : self->session_.stream().copyFrames(position, self->syncScratch_.data(), uint32_t(n));
     // Near the end fewer frames exist: the receiver keeps its last window.
     if (bytes / AudioStream::kBytesPerFrame < uint32_t(n)) return;
     self->mailbox_.post(position, self->syncScratch_);
@@ -264,23 +273,13 @@ void Player::applyAudioWindow() {
 }
 
 void Player::warmUpTo(double target, double lastDrawn, double budgetSeconds) {
-    if (!session_.demo() || !session_.loadedState()) return;
-    const int64_t end = gridFramesBefore(target, kWarmUpFps);
-    int64_t first = 0;
-    if (lastDrawn >= 0 && lastDrawn < target) {
-        // The grid frame after the one drawn last.
-        first = int64_t(std::floor(lastDrawn * kWarmUpFps)) + 1;
-    } else {
-        session_.restoreLoadedState();
-    }
-    if (first >= end) return;
-    const WarmUpResult w = session_.warmUp(first, end, kWarmUpFps, budgetSeconds);
+    const WarmUpResult w = session_.warmUpForSeek(target, lastDrawn, kWarmUpFps, budgetSeconds);
     if (!w.complete)
         std::fprintf(stderr,
-                     "lantern: seek to %.2f s: stopped warming up after %.1f s at %.2f s of demo; what "
-                     "follows the music (Pid, ArrayFIFO, spectrum) starts from there\n",
-                     target, w.seconds, double(first + w.frames) / kWarmUpFps);
-    else if (options_.stats)
+                     "lantern: seek to %.2f s: stopped warming up after %.1f s; what follows the music "
+                     "(Pid, ArrayFIFO, spectrum) starts from there\n",
+                     target, w.seconds);
+    else if (options_.stats && w.frames > 0)
         std::printf("lantern: seek to %.2f s: %lld frames warmed up in %.3f s\n", target, (long long)w.frames,
                     w.seconds);
 }
@@ -336,12 +335,16 @@ int Player::frameLoop() {
             if (f.seek) {
                 // The music moves once the state is there (where the music
                 // goes: a seek before 0 shows the clock's time for a frame);
-                // a window posted before it moved is dropped.
-                if (!f.end)
+                // a window posted before it moved is dropped. Past the end
+                // of the music the seek fails: this frame shows the time
+                // asked for and the music plays on where it was.
+                const bool withinMusic = f.seekBytes <= stream.lengthBytes();
+                if (!f.end && withinMusic)
                     warmUpTo(AudioStream::bytes2Seconds(f.seekBytes), lastDrawn, kSeekKeyBudgetSeconds);
-                stream.setPosition(f.seekBytes);
-                uint64_t stale = 0;
-                mailbox_.take(window_samples_, stale);
+                if (withinMusic && stream.setPosition(f.seekBytes)) {
+                    uint64_t stale = 0;
+                    mailbox_.take(window_samples_, stale);
+                }
             }
         } else {
             int32_t seek = window.takeSeekSeconds();
@@ -358,6 +361,7 @@ int Player::frameLoop() {
         if (f.end) break;
         drawFrame(f.t);
         lastDrawn = f.t;
+        session_.noteFrameDrawn(f.t);
         window.present();
         reportReloadShown();
         // From one frame's start to the next: drawing, presenting and the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <unordered_set>
 
 #include "Operators/Array/ArrayOperator.h"
@@ -63,9 +64,11 @@ bool SampleWindowFeed::apply(ArrayOperator* receiver, float t) {
     if (last < 0 || last == applied_) return false;
     applied_ = last;
     const int32_t n = receiver->getCount();
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    // An empty target still takes every window: its dependents recompute.
     samples_.resize(size_t(n) * 2);
-    const uint32_t bytes = stream_->copyFrames(syncs_[size_t(last)], samples_.data(), uint32_t(n));
+    const uint32_t bytes =
+        n == 0 ? 0 : stream_->copyFrames(syncs_[size_t(last)], samples_.data(), uint32_t(n));
     // Near the end fewer frames exist: the receiver keeps its last window.
     if (bytes / AudioStream::kBytesPerFrame < uint32_t(n)) return false;
     return receiveAudioWindow(*receiver, samples_);
@@ -140,6 +143,41 @@ size_t FrameState::bytes() const {
     for (const ArrayState& a : arrays_)
         total += sizeof(ArrayState) + size_t(a.values.count()) * sizeof(float);
     return total;
+}
+
+// --- SeekSnapshots ---
+
+void SeekSnapshots::noteFrame(double t, const Demo& demo, ArrayOperator* audioTarget, int64_t appliedSync) {
+    if (!(t >= 0)) return;
+    const int64_t slot = int64_t(std::floor(t / interval_));
+    if (kept_.count(slot)) return;
+    Snapshot kept{t, FrameState::capture(demo, audioTarget, appliedSync)};
+    bytes_ += kept.state.bytes();
+    kept_.emplace(slot, std::move(kept));
+    while (bytes_ > maxBytes_ && kept_.size() > 1)
+        thinOut();
+}
+
+void SeekSnapshots::thinOut() {
+    interval_ *= 2;
+    std::map<int64_t, Snapshot> halved;
+    bytes_ = 0;
+    for (auto& [slot, kept] : kept_) {
+        const int64_t wider = int64_t(std::floor(kept.time / interval_));
+        if (halved.count(wider)) continue;
+        bytes_ += kept.state.bytes();
+        halved.emplace(wider, std::move(kept));
+    }
+    kept_ = std::move(halved);
+}
+
+const SeekSnapshots::Snapshot* SeekSnapshots::before(double t) const {
+    const Snapshot* best = nullptr;
+    for (const auto& [slot, kept] : kept_) {
+        if (kept.time >= t) break;
+        best = &kept;
+    }
+    return best;
 }
 
 // --- warm-up ---

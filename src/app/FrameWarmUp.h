@@ -104,6 +104,38 @@ class FrameState {
     int64_t appliedSync_ = -1;
 };
 
+// States the player kept while playing, so that a seek steps only the
+// frames since the nearest one instead of everything since loading. One
+// state per interval of demo time (the first frame drawn in it), within a
+// memory bound: past it the interval doubles and every other state goes.
+class SeekSnapshots {
+  public:
+    struct Snapshot {
+        double time; // the frame drawn just before the capture
+        FrameState state;
+    };
+    explicit SeekSnapshots(double intervalSeconds = 5.0, size_t maxBytes = size_t(64) << 20)
+        : interval_(intervalSeconds), maxBytes_(maxBytes) {}
+
+    // After the frame at t was drawn: captures the state when its interval
+    // holds none yet.
+    void noteFrame(double t, const Demo& demo, ArrayOperator* audioTarget, int64_t appliedSync);
+    // The latest state captured before t (null: none).
+    const Snapshot* before(double t) const;
+    void clear() { kept_.clear(), bytes_ = 0; }
+    size_t count() const { return kept_.size(); }
+    size_t bytes() const { return bytes_; }
+    double interval() const { return interval_; }
+
+  private:
+    void thinOut();
+
+    double interval_;
+    size_t maxBytes_;
+    size_t bytes_ = 0;
+    std::map<int64_t, Snapshot> kept_; // by interval number
+};
+
 struct WarmUpResult {
     int64_t frames = 0;     // frames stepped (the last one drawn)
     double seconds = 0;     // wall time spent

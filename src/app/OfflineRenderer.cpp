@@ -9,6 +9,7 @@
 #include "Operators/Render/RenderReadback.h"
 #include "app/Driver.h"
 #include "app/Frame.h"
+#include "app/GlReport.h"
 #include "app/SceneInput.h"
 #include "core/DemoContext.h"
 
@@ -73,7 +74,10 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     // one costs about 1.6 times the frame time, and the demo's own
     // render targets keep the sampling they ask for.
     config.sampleAttempts = {};
-    if (!session_.openWindow(renderSettings(width_, height_), config, true, error)) return false;
+    if (!session_.openWindow(renderSettings(width_, height_), config, true, error)) {
+        error += std::string(error.ends_with('\n') ? "" : "\n") + kGlReportHint;
+        return false;
+    }
     DemoSession::Loading loading;
     loading.settings = renderSettings(width_, height_);
     loading.precompute = options.precompute;

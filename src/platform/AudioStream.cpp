@@ -174,15 +174,17 @@ uint64_t AudioStream::positionBytes() const {
     return positionFramesLocked() * kBytesPerFrame;
 }
 
-void AudioStream::setPosition(uint64_t bytes) {
+bool AudioStream::setPosition(uint64_t bytes) {
     std::lock_guard lock(mutex_);
-    uint64_t frame = std::min(bytes / kBytesPerFrame, frames_);
+    const uint64_t frame = bytes / kBytesPerFrame;
+    if (frame > frames_) return false;
     cursor_ = chunkStart_ = frame;
     chunkFrames_ = 0;
     // Syncs at or after the new position fire again as playback reaches them.
     nextSync_ = size_t(std::lower_bound(syncs_.begin(), syncs_.end(), frame,
                                         [](const Sync& x, uint64_t f) { return x.frame < f; }) -
                        syncs_.begin());
+    return true;
 }
 
 bool AudioStream::isActive() const {

@@ -44,8 +44,9 @@ class AudioStream {
     uint64_t lengthBytes() const { return frames_ * kBytesPerFrame; }
     // The playing position, advancing smoothly between audio callbacks.
     uint64_t positionBytes() const;
-    // Seeks; a position past the end ends the stream.
-    void setPosition(uint64_t bytes);
+    // Seeks. A position past the end is refused (false) and the music
+    // plays on where it was, as a music library's failed seek leaves it.
+    bool setPosition(uint64_t bytes);
     // Syncs at equal positions fire in the order they were placed.
     void setSync(uint64_t bytes, SyncProc proc, void* user);
     size_t syncCount() const;

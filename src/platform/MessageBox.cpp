@@ -34,4 +34,13 @@ void showError(const std::string& text) {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
 }
 
+void showError(const std::string& text, const std::string& hint) {
+    std::fputs(text.c_str(), stderr);
+    if (!text.ends_with('\n')) std::fputc('\n', stderr);
+    if (!hint.empty()) std::fprintf(stderr, "lantern: %s\n", hint.c_str());
+    std::fflush(stderr);
+    if (boxesEnabled && haveRealDisplay())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+}
+
 } // namespace lantern

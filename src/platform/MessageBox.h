@@ -14,6 +14,10 @@ bool messageBoxesEnabled();
 // Prints "lantern: <text>" on stderr and, when enabled, shows the text in
 // an error box with the caption "Error".
 void showError(const std::string& text);
+// A message the player has always shown in these words: the box and stderr
+// give the text exactly as it stands, and a hint of ours, when there is
+// one, follows on stderr as a line of its own.
+void showError(const std::string& text, const std::string& hint);
 
 // True when SDL's video runs on a real display (not offscreen or dummy).
 // Initialises nothing: false while SDL video is down.

@@ -167,6 +167,73 @@ TEST_F(FrameWarmUpTest, FromARestoredStateTheFramesRepeatBitForBit) {
         EXPECT_TRUE(fromStart[i] == first[i]) << "frame " << i;
 }
 
+TEST_F(FrameWarmUpTest, ASeekStepsFromTheNearestStateKeptWhilePlaying) {
+    // Kept every half second (ten frames at 20 fps), as the player keeps
+    // them after each frame it draws.
+    SeekSnapshots kept(0.5);
+    std::vector<Values> first;
+    warmUp(
+        stepper, 0, 50, 20, [this](float t) { feed.apply(receiver, t); }, 0,
+        [&](int64_t k) {
+            const FloatArray& a = fifo->getArray();
+            first.push_back({pid->history().value, std::vector<float>(a.data(), a.data() + a.count())});
+            kept.noteFrame(gridFrameTime(k, 20), *demo, receiver, feed.appliedSync());
+            return true;
+        });
+    ASSERT_EQ(kept.count(), 5u);
+
+    // Back to 1.75 s: the state after frame 30 (1.5 s) is the nearest.
+    const SeekSnapshots::Snapshot* from = kept.before(1.75);
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->time, gridFrameTime(30, 20));
+    EXPECT_EQ(kept.before(0.0), nullptr);
+    restore(from->state);
+    const std::vector<Values> again = run(31, 50);
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(again[i] == first[31 + i]) << "frame " << 31 + i;
+
+    // Over the memory bound the interval doubles and every other state goes.
+    const size_t one = kept.before(0.1)->state.bytes();
+    SeekSnapshots bounded(0.5, one * 3 + one / 2);
+    for (int64_t k = 0; k < 50; ++k)
+        bounded.noteFrame(gridFrameTime(k, 20), *demo, receiver, feed.appliedSync());
+    EXPECT_LE(bounded.bytes(), one * 3 + one / 2);
+    EXPECT_EQ(bounded.interval(), 1.0);
+    EXPECT_EQ(bounded.count(), 3u); // 0, 1 and 2 s
+    EXPECT_EQ(bounded.before(1.75)->time, gridFrameTime(20, 20));
+}
+
+// An audio target of no elements takes every window all the same, so what
+// reads it recomputes on each one.
+TEST_F(FrameWarmUpTest, AnEmptyAudioTargetStillInvalidatesWhatReadsIt) {
+    std::ofstream(dir / "empty.yaml") << R"(operators:
+  - {type: ArrayConstant, name: samples, count: 0}
+  - {type: Sum, name: level, indexRange: [0, 1]}
+  - {type: FloatOperator, name: unbound}
+connections:
+  - {source: samples, target: level}
+settings: {samples: unbound, aspectRatio: unbound, msLinear: unbound, quality: unbound,
+           vertexTextures: unbound, audioTarget: samples}
+)";
+    SceneInput input = readSceneInput((dir / "empty.yaml").string());
+    demo.reset();
+    LoadOptions load;
+    load.settings.width = load.settings.height = kWindow;
+    demo = loadDemo(input.compressed, load);
+    auto* empty = dynamic_cast<ArrayOperator*>(demo->audioTarget);
+    Operator* level = demo->item(input.names.at("level"));
+    ASSERT_TRUE(empty && level);
+    ASSERT_EQ(empty->getCount(), 0);
+    feed.open(&stream);
+    for (float t : {0.1f, 0.2f}) {
+        level->update();
+        ASSERT_FALSE(level->isDirty());
+        EXPECT_TRUE(feed.apply(empty, t)) << t;
+        EXPECT_TRUE(level->isDirty()) << t;
+        EXPECT_FALSE(empty->isDirty());
+    }
+}
+
 TEST_F(FrameWarmUpTest, ABudgetStopsTheWarmUp) {
     // A budget already spent after the first frame: one frame, incomplete.
     const WarmUpResult w = warmUp(

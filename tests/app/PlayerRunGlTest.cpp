@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,38 @@ TEST_F(PlayerRun, SeeksLandWhereAsked) {
     EXPECT_LT(times[3] - times[2], 1.5f);
     EXPECT_LE(times[6] - times[5], -1.5f);
     EXPECT_GT(times[6] - times[5], -2.0f);
+}
+
+// A seek past the end of a short track fails, as a music library's seek
+// does: the frame that asked is drawn at the time asked for, and the music
+// plays on to its own end from where it was.
+TEST_F(PlayerRun, ASeekPastTheEndOfTheMusicLeavesItPlaying) {
+    writeTone(dir / kSoundtrackName, 1.5);
+    std::vector<float> times;
+    PlayerHooks hooks;
+    const double start = now();
+    bool pressed = false;
+    hooks.onFrame = [&](float t) {
+        times.push_back(t);
+        if (!pressed && t > 0.5f) {
+            pressed = true;
+            for (int i = 0; i < 2; ++i) {
+                SDL_Event e{};
+                e.type = SDL_KEYDOWN;
+                e.key.keysym.sym = SDLK_RIGHT;
+                e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+                SDL_PushEvent(&e);
+            }
+        }
+        return now() - start < 20.0;
+    };
+    EXPECT_EQ(runPlayer(options, hooks), 0);
+    auto past = std::find_if(times.begin(), times.end(), [](float t) { return t > 2.4f; });
+    ASSERT_NE(past, times.end()) << "no frame at the time asked for";
+    ASSERT_GT(times.end() - past, 3) << "the music ended with the failed seek";
+    EXPECT_LT(*(past + 1), 1.5f);
+    EXPECT_GT(times.back(), 1.3f);
+    EXPECT_LE(times.back(), 1.5f);
 }
 
 TEST_F(PlayerRun, PlaysSceneTextDirectly) {

@@ -199,9 +199,12 @@ TEST_F(AudioStreamTest, SeekMovesThePositionAndRefiresSyncsBehindIt) {
         std::lock_guard l(log.mutex);
         EXPECT_EQ(log.positions.back(), early);
     }
-    // Past the end the stream is over.
-    stream.setPosition(stream.lengthBytes() + 800);
-    EXPECT_FALSE(stream.isActive());
+    // A seek past the end fails and leaves the music where it was.
+    const uint64_t before = stream.positionBytes();
+    EXPECT_FALSE(stream.setPosition(stream.lengthBytes() + 800));
+    EXPECT_TRUE(stream.isActive());
+    EXPECT_GE(stream.positionBytes(), before);
+    EXPECT_LT(stream.positionBytes(), stream.lengthBytes());
     stream.stop();
 }
 
