@@ -26,7 +26,7 @@
 #include "Operators/Bitmap/RenderText2.h"
 #include "Operators/Bitmap/Transform2D.h"
 #include "core/ByteReader.h"
-#include "platform/TextRasteriserFreeType.h"
+#include "textraster/TextRasteriserFreeType.h"
 
 using namespace lantern;
 using namespace lantern::test;

@@ -4,7 +4,7 @@
 
 #include "BitmapTestSupport.h"
 #include "Operators/Bitmap/RenderText2.h"
-#include "platform/TextRasteriserFreeType.h"
+#include "textraster/TextRasteriserFreeType.h"
 
 using namespace lantern;
 using namespace lantern::test;
