@@ -117,7 +117,7 @@ TEST(RenderText2, BlendCoverage) {
 namespace {
 
 FreeTypeTextRasteriser& pinnedRasteriser() {
-    static FreeTypeTextRasteriser raster(dataPath("fonts"));
+    static FreeTypeTextRasteriser raster((testData() / "fonts").string());
     return raster;
 }
 
