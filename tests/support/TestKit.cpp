@@ -93,9 +93,9 @@ void pinFonts() {
     if (done) return;
     done = true;
     const fs::path dir = scratchFolder("fonts");
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
-                                      << fs::absolute(testData() / "fonts").string() << "</dir>\n  <cachedir>"
-                                      << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fs::absolute(testData() / "fonts").string()
+        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
 }
 
@@ -138,8 +138,9 @@ bool updatingGolden() {
     }
     const Bitmap expected = readPng(golden);
     if (expected.width() != frame.width() || expected.height() != frame.height())
-        return ::testing::AssertionFailure() << golden << " is " << expected.width() << " x " << expected.height()
-                                             << ", the frame " << frame.width() << " x " << frame.height();
+        return ::testing::AssertionFailure()
+               << golden << " is " << expected.width() << " x " << expected.height() << ", the frame "
+               << frame.width() << " x " << frame.height();
     const size_t count = size_t(frame.width()) * size_t(frame.height()) * 4;
     int64_t far = 0, total = 0;
     for (size_t i = 0; i < count; ++i) {

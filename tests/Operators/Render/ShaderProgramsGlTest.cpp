@@ -35,8 +35,8 @@ void attachStage(GLuint program, GLenum stage, const std::string& text) {
     const GLuint shader = createShader(stage, text.c_str());
     GLint compiled = 0;
     gl::glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    EXPECT_EQ(compiled, GL_TRUE) << (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") << " stage: "
-                                 << infoLog(shader, gl::glGetShaderiv, gl::glGetShaderInfoLog);
+    EXPECT_EQ(compiled, GL_TRUE) << (stage == GL_VERTEX_SHADER ? "vertex" : "fragment")
+                                 << " stage: " << infoLog(shader, gl::glGetShaderiv, gl::glGetShaderInfoLog);
     gl::glAttachShader(program, shader);
     gl::glDeleteShader(shader);
 }
