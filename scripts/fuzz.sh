@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target: scripts/fuzz.sh TARGET SECONDS
-#   TARGET: load parse png mesh yaml obj text (fuzz/fuzz_TARGET.cpp)
+#   TARGET: one of fuzz/CMakeLists.txt's list (fuzz/fuzz_TARGET.cpp)
 # Reads the seed corpus fuzz/corpus/TARGET and the dictionary
 # fuzz/dict/TARGET.dict when there is one; inputs it finds go to
 # BUILD/corpus/TARGET (not the committed seeds), crashes to

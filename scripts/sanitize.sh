@@ -10,7 +10,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${LANTERN_SANITIZE_BUILD:-build-asan}
 seconds=${FUZZ_SMOKE_SECONDS:-60}
-targets=(load parse png mesh yaml obj text)
 start=$(date +%s)
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -18,6 +17,8 @@ cmake -S . -B "$build" -G Ninja -DLANTERN_FUZZ=ON -DLANTERN_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}"
 cmake --build "$build"
 echo "sanitize: built in $(( $(date +%s) - start )) s"
+# The fuzz targets as fuzz/CMakeLists.txt lists them.
+mapfile -t targets < "$build/fuzz/targets.txt"
 
 # LeakSanitizer suppressions cover only allocations Mesa and SDL make for
 # themselves (each is commented in the file). Every report also goes to a

@@ -88,7 +88,7 @@ std::string operatorReferenceMarkdown() {
         auto family = static_cast<Family>(f);
         std::string section;
         for (const OperatorType& type : operatorTypes()) {
-            if (type.id < 10 || type.family != family) continue;
+            if (type.parameterOnly || type.family != family) continue;
             section += "#### " + type.name + "\n\n";
             section += "Type id " + std::to_string(type.id) +
                        (hasOperatorClass(type.id) ? "" : "; not in this build yet") + ".";

@@ -365,10 +365,10 @@ class Compiler : private SceneTextReader {
         if (!type) {
             std::vector<std::string> names;
             for (const auto& t : operatorTypes())
-                if (t.id >= 10) names.push_back(t.name);
+                if (!t.parameterOnly) names.push_back(t.name);
             fail(node, "unknown operator type '" + node.Scalar() + "'" + suggestion(node.Scalar(), names));
         }
-        if (type->id < 10)
+        if (type->parameterOnly)
             fail(node, "'" + type->name +
                            "' exists only as a parameter; use a parameter of its kind, or FloatOperator / "
                            "StringOperator");

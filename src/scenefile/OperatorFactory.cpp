@@ -1,6 +1,7 @@
 #include "scenefile/OperatorFactory.h"
 
 #include "core/OperatorFactories.h"
+#include "scenefile/TypeTable.h"
 
 namespace lantern {
 
@@ -33,7 +34,8 @@ std::unique_ptr<Operator> constructOperator(int32_t typeId) {
 }
 
 std::unique_ptr<Operator> createOperator(int32_t typeId) {
-    if (typeId < 10 || typeId > 115) return nullptr;
+    const OperatorType* type = findOperatorType(typeId);
+    if (!type || type->parameterOnly) return nullptr;
     if (!makeProfiled) return constructOperator(typeId);
     OperatorCreator create = allFactories().findProfiled(typeId);
     return create ? create() : nullptr;

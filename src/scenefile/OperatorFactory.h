@@ -10,8 +10,9 @@
 
 namespace lantern {
 
-// The factory of the file reader: a new operator for ids 10..115 whose
-// class exists, otherwise null (ids 1..8 are made only as parameters).
+// The factory of the file reader: a new operator for every id of the type
+// table whose class exists, otherwise null; the table's parameter-only ids
+// (1..8) are null too.
 std::unique_ptr<Operator> createOperator(int32_t typeId);
 
 // Any id whose class exists, parameter-only ids included; null otherwise.

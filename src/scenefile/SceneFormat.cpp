@@ -193,7 +193,7 @@ class StructureReader {
             r_.failAt(at, ErrorCode::TooManyOperators, "expected at most 9999 operators in one section");
         op.typeId = r_.readInt32("operator type id");
         const OperatorType* type = findOperatorType(op.typeId);
-        if (!type || op.typeId < 10)
+        if (!type || type->parameterOnly)
             r_.failAt(at, ErrorCode::UnknownType,
                       type ? "type " + std::to_string(op.typeId) + " (" + type->name +
                                  ") is made only as a parameter, not as an operator"

@@ -212,7 +212,7 @@ class SceneLoader {
         std::unique_ptr<Operator> op = createOperator(typeId);
         if (!op) {
             const OperatorType* type = findOperatorType(typeId);
-            bool known = type && typeId >= 10;
+            bool known = type && !type->parameterOnly;
             reader_.failAt(at, known ? ErrorCode::Unsupported : ErrorCode::UnknownType,
                            unknownTypeMessage(typeId));
         }
@@ -232,7 +232,7 @@ class SceneLoader {
     static std::string unknownTypeMessage(int32_t typeId) {
         const OperatorType* type = findOperatorType(typeId);
         if (!type) return "unknown operator type " + std::to_string(typeId);
-        if (typeId < 10)
+        if (type->parameterOnly)
             return "type " + std::to_string(typeId) + " (" + type->name +
                    ") is made only as a parameter, not as an operator";
         return "operator type " + std::to_string(typeId) + " (" + type->name +

@@ -70,9 +70,13 @@ struct OperatorType {
     std::vector<std::string> extraFields;
     std::vector<ParamSpec> params;
     SpecialRecord special = SpecialRecord::None;
+    // Made only as a parameter of another operator (its owner's
+    // constructor or an animated parameter record), never by the file's
+    // operator records: ids 1..8.
+    bool parameterOnly = false;
 };
 
-// All 114 rows, sorted by id.
+// Every row, sorted by id.
 const std::vector<OperatorType>& operatorTypes();
 const OperatorType* findOperatorType(int32_t id);
 const OperatorType* findOperatorType(std::string_view className);

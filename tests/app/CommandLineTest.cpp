@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "CommandRunFixture.h"
+#include "TestKit.h"
 #include "app/CommandLine.h"
 #include "app/EvalCommand.h"
 #include "app/InfoCommand.h"
@@ -99,8 +100,7 @@ TEST(CommandLine, ExitStatusesAndMessages) {
 }
 
 TEST(CommandLine, TextFilesAreReadNextToTheScene) {
-    auto folder = std::filesystem::temp_directory_path() / ("lantern-cli-text-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    auto folder = test::sharedScratchFolder("cli-text");
     std::ofstream(folder / "note.txt") << "read beside the scene";
     OperatorRecord text;
     text.typeId = 98;

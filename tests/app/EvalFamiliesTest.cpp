@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "CommandRunFixture.h"
+#include "TestKit.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ namespace fs = std::filesystem;
 class EvalFamilies : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("lantern-evalfamilies-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
+        folder_ = lantern::test::sharedScratchFolder("evalfamilies");
         std::ofstream(scene()) << R"(operators:
   - {type: ArrayConstant, name: levels, count: 3, value: 0.25}
   - {type: SplineLine, name: path, origin: [1, 2, 3], direction: [2, 0, 0]}

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "CommandRunFixture.h"
+#include "TestKit.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ const char* kStatefulScene = R"(operators:
 class EvalLoad : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("lantern-evalload-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
+        folder_ = lantern::test::sharedScratchFolder("evalload");
         std::ofstream(scene()) << kStatefulScene;
     }
     void TearDown() override { fs::remove_all(folder_); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestKit.h"
 #include "app/FrameStats.h"
 #include "app/PlayCommand.h"
 #include "app/RenderArguments.h"
@@ -109,8 +110,7 @@ std::string manyRootsScene(const std::filesystem::path& dir) {
 }
 
 TEST(LoadPhases, MeasuredAndProgressFramesPaced) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lantern-load-phases";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = test::sharedScratchFolder("load-phases");
     SceneInput input = readSceneInput(manyRootsScene(dir));
 
     struct Case {

@@ -13,6 +13,7 @@
 
 #include "../support/GlFixture.h"
 #include "Operators/Array/ArrayOperators.h"
+#include "TestKit.h"
 #include "app/FrameWarmUp.h"
 #include "app/SceneInput.h"
 #include "platform/AudioStream.h"
@@ -84,12 +85,11 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
-class FrameWarmUpTest : public testing::GlFixture {
+class FrameWarmUpTest : public test::GlFixture {
   protected:
     void SetUp() override {
         GlFixture::SetUp();
-        dir = fs::temp_directory_path() / ("lantern-warmup-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = test::sharedScratchFolder("warmup");
         std::ofstream(dir / "scene.yaml") << kScene;
         SceneInput input = readSceneInput((dir / "scene.yaml").string());
         LoadOptions load;

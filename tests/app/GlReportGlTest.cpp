@@ -13,7 +13,7 @@
 namespace lantern {
 namespace {
 
-using testing::GlFixture;
+using test::GlFixture;
 
 TEST(GlReport, GroupsCoverTheEntryPointsInLoadOrder) {
     const auto groups = glEntryPointGroups();

@@ -17,6 +17,7 @@
 
 #include "Operators/Bitmap/PngCodec.h"
 #include "Operators/Text/TextFromFile.h"
+#include "TestKit.h"
 #include "app/Driver.h"
 #include "app/GlStartup.h"
 #include "app/RenderCommand.h"
@@ -70,8 +71,7 @@ TEST(HeadlessGl, OpensOnTheOffscreenDriverWhateverTheEnvironmentAsks) {
 class SceneInAnotherFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("lantern-headless-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        root_ = test::scratchFolder("headless");
         fs::create_directories(root_ / "scene");
         fs::create_directories(root_ / "elsewhere");
         std::ofstream(root_ / "scene" / "level.txt") << "200";

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "Operators/Array/ArrayOperator.h"
+#include "TestKit.h"
 #include "X11Video.h"
 #include "app/Driver.h"
 #include "app/PlayCommand.h"
@@ -22,12 +23,6 @@ namespace lantern {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path workDir() {
-    fs::path dir = fs::temp_directory_path() / ("lantern-play-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
 
 // One float value for the five settings and an ArrayConstant of 512
 // elements as the audio target.
@@ -59,7 +54,7 @@ class PlayerRun : public ::testing::Test {
         std::string why;
         if (!test::startX11Video(why)) GTEST_SKIP() << why;
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        dir = workDir();
+        dir = test::sharedScratchFolder("play");
         writeScene(dir / "data.bin");
         options.dataPath = dir.string();
         options.showDialog = false;

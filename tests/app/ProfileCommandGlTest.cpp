@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "CommandRunFixture.h"
+#include "TestKit.h"
 #include "app/OfflineRenderer.h"
 #include "app/OperatorProfile.h"
 #include "app/ProfileCommand.h"
@@ -30,8 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string costlyScene() {
-    const char* dir = std::getenv("LANTERN_TEST_DATA");
-    return ((dir ? fs::path(dir) : fs::path("../data")) / "profile-costly.yaml").string();
+    return (test::testData() / "profile-costly.yaml").string();
 }
 
 TEST(ProfileCommand, TheCostlyOperatorComesFirstAndOwnTimesStayWithinTheFrame) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestKit.h"
 #include "app/RenderCommand.h"
 
 using namespace lantern;
@@ -18,33 +19,6 @@ using namespace lantern;
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path tempFolder(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / ("lantern-render-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-// Restores an environment variable when it goes.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(RenderArguments, ValidCommandLines) {
     RenderOptions o;
@@ -206,12 +180,12 @@ TEST(RenderVideo, FfmpegGetsAnArgumentVectorWithFileNamesItCannotMisread) {
 }
 
 TEST(RenderVideo, ProgramsAreFoundOnPathOnlyWhenExecutable) {
-    fs::path dir = tempFolder("path");
+    fs::path dir = test::scratchFolder("render-path");
     std::ofstream(dir / "tool") << "#!/bin/sh\n";
     std::ofstream(dir / "plain") << "text\n";
     chmod((dir / "tool").c_str(), 0755);
     chmod((dir / "plain").c_str(), 0644);
-    ScopedEnv path("PATH", "/nonexistent:" + dir.string());
+    test::ScopedEnv path("PATH", "/nonexistent:" + dir.string());
     EXPECT_EQ(findProgram("tool"), (dir / "tool").string());
     EXPECT_EQ(findProgram("plain"), "");
     EXPECT_EQ(findProgram("absent"), "");
@@ -219,8 +193,8 @@ TEST(RenderVideo, ProgramsAreFoundOnPathOnlyWhenExecutable) {
 }
 
 TEST(RenderVideo, MissingFfmpegIsAClearErrorBeforeAnythingIsRendered) {
-    fs::path dir = tempFolder("noffmpeg");
-    ScopedEnv path("PATH", dir.string());
+    fs::path dir = test::scratchFolder("render-noffmpeg");
+    test::ScopedEnv path("PATH", dir.string());
     ::testing::internal::CaptureStderr();
     // The demo does not even exist: the check comes first.
     int status = runRenderCommand({(dir / "missing.bin").string(), "--out", (dir / "x.mp4").string()});
@@ -233,7 +207,7 @@ TEST(RenderVideo, MissingFfmpegIsAClearErrorBeforeAnythingIsRendered) {
 }
 
 TEST(RenderInput, FoldersStandForTheirDataFileOrTheirOnlySceneText) {
-    fs::path dir = tempFolder("folders");
+    fs::path dir = test::scratchFolder("render-folders");
     fs::create_directories(dir / "text");
     std::ofstream(dir / "text" / "scene.yaml") << "operators: []\n";
     std::ofstream(dir / "text" / "notes.txt") << "x\n";

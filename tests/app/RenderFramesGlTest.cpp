@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "Operators/Bitmap/PngCodec.h"
+#include "TestKit.h"
 #include "app/EvalCommand.h"
 #include "app/RenderCommand.h"
 #include "core/DemoContext.h"
@@ -28,46 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path testData() {
-    const char* dir = std::getenv("LANTERN_TEST_DATA");
-    return dir ? fs::path(dir) : fs::path("../data");
-}
-fs::path repositoryRoot() {
-    return testData() / ".." / "..";
-}
-
-fs::path tempFolder(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / ("lantern-frames-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-// Text pixels must not depend on the fonts installed: fontconfig sees only
-// the font shipped with the tests. Set before anything draws text.
-void pinFonts() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    fs::path dir = tempFolder("fonts");
-    std::ofstream(dir / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fs::absolute(testData() / "fonts").string()
-        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-}
-
 Bitmap toBitmap(const std::vector<uint8_t>& rgba, int w, int h) {
     Bitmap b(w, h);
     std::copy(rgba.begin(), rgba.end(), b.bytes());
-    return b;
-}
-
-Bitmap readPng(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bitmap b;
-    PngDecodeResult r = decodePng(bytes, b);
-    EXPECT_TRUE(r.ok && r.accepted) << path << ": " << r.error;
     return b;
 }
 
@@ -82,48 +46,31 @@ std::vector<uint8_t> frameAfterSpan(OfflineRenderer& renderer, double t) {
 
 RenderOptions firstDemo(int w, int h) {
     RenderOptions o;
-    o.file = (repositoryRoot() / "examples" / "first").string();
+    o.file = (test::repositoryRoot() / "examples" / "first").string();
     o.width = w;
     o.height = h;
     return o;
 }
 
 TEST(RenderFrames, GoldenFramesOfTheFirstDemo) {
-    pinFonts();
+    test::pinFonts();
     constexpr int W = 320, H = 180;
     OfflineRenderer renderer;
     std::string error;
     ASSERT_TRUE(renderer.open(firstDemo(W, H), error)) << error;
     ASSERT_TRUE(renderer.hasMusic());
-    const bool update = std::getenv("LANTERN_UPDATE_GOLDEN") != nullptr;
     // The title, the spinning lantern, the spectrum bars.
     for (double t : {11.0, 21.0, 38.0}) {
         SCOPED_TRACE(t);
         Bitmap frame = toBitmap(frameAfterSpan(renderer, t), W, H);
-        fs::path golden = testData() / ".." / "app" / "golden" / ("first-" + std::to_string(int(t)) + ".png");
-        if (update) {
-            fs::create_directories(golden.parent_path());
-            ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
-            continue;
-        }
-        Bitmap expected = readPng(golden);
-        ASSERT_EQ(expected.width(), W);
-        ASSERT_EQ(expected.height(), H);
-        // Software rasterisers on other processors may round a little
-        // differently: small differences pass, a changed picture does not.
-        int64_t far = 0, total = 0;
-        for (size_t i = 0; i < size_t(W) * H * 4; ++i) {
-            int d = std::abs(int(frame.bytes()[i]) - int(expected.bytes()[i]));
-            total += d;
-            if (d > 6) ++far;
-        }
-        EXPECT_LE(far, W * H * 4 / 200) << "bytes off by more than 6";
-        EXPECT_LT(double(total) / (W * H * 4), 1.0) << "mean difference";
+        fs::path golden =
+            test::testData() / ".." / "app" / "golden" / ("first-" + std::to_string(int(t)) + ".png");
+        EXPECT_TRUE(test::matchesGolden(frame, golden, {.far = 6, .farBytes = W * H * 4 / 200, .mean = 1.0}));
     }
 }
 
 TEST(RenderFrames, TwoRendersOfTheSameFramesAreIdentical) {
-    pinFonts();
+    test::pinFonts();
     constexpr int W = 160, H = 90;
     std::vector<std::vector<uint8_t>> runs[2];
     for (auto& run : runs) {
@@ -177,7 +124,7 @@ tracks:
 }
 
 TEST(RenderFrames, PngSequenceNumbersFramesAndFollowsTheirTimes) {
-    fs::path dir = tempFolder("sequence");
+    fs::path dir = test::scratchFolder("frames-sequence");
     fs::path scene = timeScene(dir);
     ::testing::internal::CaptureStdout();
     int status = runRenderCommand({scene.string(), "--out", (dir / "out" / "f%03d.png").string(), "--size",
@@ -187,7 +134,7 @@ TEST(RenderFrames, PngSequenceNumbersFramesAndFollowsTheirTimes) {
     for (int i = 0; i < 3; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%03d.png", i);
-        Bitmap frame = readPng(dir / "out" / name);
+        Bitmap frame = test::readPng(dir / "out" / name);
         ASSERT_EQ(frame.width(), 40);
         // Red = 250 x t at the corner; the green square in the middle.
         const int red = frame.bytes()[0];
@@ -198,28 +145,16 @@ TEST(RenderFrames, PngSequenceNumbersFramesAndFollowsTheirTimes) {
     }
     EXPECT_FALSE(fs::exists(dir / "out" / "f003.png"));
     // Row 0 of the file is the top: the square spans rows 5..14 of 20.
-    Bitmap first = readPng(dir / "out" / "f000.png");
+    Bitmap first = test::readPng(dir / "out" / "f000.png");
     EXPECT_EQ(first.bytes()[(4 * 40 + 20) * 4 + 1], 0);
     EXPECT_EQ(first.bytes()[(5 * 40 + 20) * 4 + 1], 255);
     fs::remove_all(dir);
 }
 
-// Runs a command, returning its standard output.
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
 TEST(RenderFrames, VideoCarriesTheFramesAndTheSoundtrack) {
     if (findProgram("ffmpeg").empty() || findProgram("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg is not installed";
-    fs::path dir = tempFolder("video");
+    fs::path dir = test::scratchFolder("frames-video");
     fs::path scene = timeScene(dir);
     // A second of a 440 Hz tone as the music.
     ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -ac 2 -ar 44100 " +
@@ -233,9 +168,10 @@ TEST(RenderFrames, VideoCarriesTheFramesAndTheSoundtrack) {
     std::string said = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0);
     EXPECT_NE(said.find(fs::absolute(video).string()), std::string::npos) << said;
-    std::string streams = capture("ffprobe -v error -count_frames -show_entries "
-                                  "stream=codec_type,codec_name,width,nb_read_frames -of compact " +
-                                  video.string());
+    std::string streams =
+        test::commandOutput("ffprobe -v error -count_frames -show_entries "
+                            "stream=codec_type,codec_name,width,nb_read_frames -of compact " +
+                            video.string());
     EXPECT_NE(streams.find("codec_name=h264|codec_type=video|width=64"), std::string::npos) << streams;
     EXPECT_NE(streams.find("nb_read_frames=10"), std::string::npos) << streams;
     EXPECT_NE(streams.find("codec_name=aac|codec_type=audio"), std::string::npos) << streams;
@@ -243,7 +179,7 @@ TEST(RenderFrames, VideoCarriesTheFramesAndTheSoundtrack) {
 }
 
 TEST(RenderFrames, EvalWritesARenderOperatorsOutput) {
-    fs::path dir = tempFolder("eval");
+    fs::path dir = test::scratchFolder("frames-eval");
     fs::path scene = timeScene(dir);
     demoContext().setResolution(640, 480); // what a fresh process starts with
     ::testing::internal::CaptureStdout();
@@ -252,7 +188,7 @@ TEST(RenderFrames, EvalWritesARenderOperatorsOutput) {
     ASSERT_EQ(status, 0);
     // Drawn like a clip into a transparent destination of the screen size:
     // the square covers the middle half.
-    Bitmap image = readPng(dir / "square.png");
+    Bitmap image = test::readPng(dir / "square.png");
     ASSERT_EQ(image.width(), 640);
     ASSERT_EQ(image.height(), 480);
     EXPECT_EQ(image.at(320, 240), 0xFF00FF00u);
@@ -353,7 +289,7 @@ std::vector<uint8_t> fileBytes(const fs::path& path) {
 // Spans rendered apart give the PNG files of one render of the whole, byte
 // for byte: each piece steps the frames before its start first.
 TEST(RenderFrames, SpansRenderedApartEqualTheWhole) {
-    fs::path dir = tempFolder("spans");
+    fs::path dir = test::scratchFolder("frames-spans");
     fs::path scene = spectrumHistoryScene(dir);
     const std::string music = (dir / "sweep.mp3").string();
     auto render = [&](const std::string& out, const std::string& from, const std::string& to) {
@@ -385,10 +321,10 @@ TEST(RenderFrames, SpansRenderedApartEqualTheWhole) {
 
     // The history shows: the square (middle) is neither black nor still,
     // and the frame at 1 s drawn without the frames before it differs.
-    Bitmap at1 = readPng(frame("whole", 20));
+    Bitmap at1 = test::readPng(frame("whole", 20));
     const uint32_t middle = at1.at(24, 16);
     EXPECT_NE(middle & 0xFFFFFFu, 0u);
-    EXPECT_NE(readPng(frame("whole", 30)).at(24, 16), middle);
+    EXPECT_NE(test::readPng(frame("whole", 30)).at(24, 16), middle);
     OfflineRenderer cold;
     RenderOptions options;
     options.file = scene.string();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Operators/Bitmap/PngCodec.h"
+#include "TestKit.h"
 #include "app/RenderCommand.h"
 
 using namespace lantern;
@@ -22,11 +23,6 @@ using namespace lantern;
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path repositoryRoot() {
-    const char* dir = std::getenv("LANTERN_TEST_DATA");
-    return (dir ? fs::path(dir) : fs::path("../data")) / ".." / "..";
-}
 
 // Renders the bundled demo to PNG frames and sends `signal` to the process
 // once two frames exist; exits with the command's status.
@@ -36,7 +32,7 @@ fs::path repositoryRoot() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::kill(::getpid(), signal);
     }).detach();
-    std::exit(runRenderCommand({(repositoryRoot() / "examples" / "first").string(), "--out",
+    std::exit(runRenderCommand({(test::repositoryRoot() / "examples" / "first").string(), "--out",
                                 (folder / "%05d.png").string(), "--size", "32x18"}));
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestKit.h"
 #include "app/RenderCommand.h"
 
 namespace lantern {
@@ -20,31 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable and restores it when it goes.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST(RenderVideo, AnEncoderThatDiesEndsTheRenderWithItsExitStatus) {
     if (findProgram("sox").empty() || findProgram("lame").empty())
         GTEST_SKIP() << "sox and lame make the music";
-    const fs::path dir = fs::temp_directory_path() / ("lantern-video-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = test::scratchFolder("video");
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "tmp");
     std::ofstream(dir / "scene.yaml") << R"(operators:
@@ -62,8 +42,8 @@ tracks:
         << "#!/bin/sh\necho \"$@\" > '" << (dir / "args").string() << "'\nexit 3\n";
     chmod((dir / "bin" / "ffmpeg").c_str(), 0755);
 
-    ScopedEnv path("PATH", (dir / "bin").string());
-    ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
+    test::ScopedEnv path("PATH", (dir / "bin").string());
+    test::ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
     ::testing::internal::CaptureStderr();
     // 20 frames of 64 x 36 are more than a pipe holds: the writer meets
     // the closed pipe.

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "CommandRunFixture.h"
+#include "TestKit.h"
 #include "app/CommandLine.h"
 #include "authoring/SceneCompiler.h"
 
@@ -24,8 +25,7 @@ int run(std::vector<std::string> args, std::string* out = nullptr, std::string* 
 class SceneText : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("lantern-scenetext-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
+        folder_ = test::sharedScratchFolder("scenetext");
         std::ofstream(folder_ / "scene.yaml") << R"(operators:
   - type: FloatOperator
     name: glow

@@ -25,6 +25,7 @@
 #include <fstream>
 
 #include "GlFixture.h"
+#include "TestKit.h"
 #include "app/Driver.h"
 #include "app/Frame.h"
 #include "app/SceneWatcher.h"
@@ -98,11 +99,7 @@ std::string levelScene(int green) {
 
 class SceneFolder {
   public:
-    SceneFolder() {
-        dir_ = fs::temp_directory_path() / ("lantern-watch-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    SceneFolder() { dir_ = test::scratchFolder("watch"); }
     ~SceneFolder() { fs::remove_all(dir_); }
     // Written as editors save: a new file renamed over the old.
     void write(const std::string& name, const std::string& text) const {
@@ -165,7 +162,7 @@ int liveGlObjects() {
     return live;
 }
 
-class SceneReload : public testing::GlFixture {};
+class SceneReload : public test::GlFixture {};
 
 TEST_F(SceneReload, TwoHundredReloadsOfGoodAndBrokenTextsLeaveNothingBehind) {
     SceneFolder folder;

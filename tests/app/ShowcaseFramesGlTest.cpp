@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "Operators/Bitmap/PngCodec.h"
+#include "TestKit.h"
 #include "app/OfflineRenderer.h"
 
 using namespace lantern;
@@ -24,28 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path testData() {
-    const char* dir = std::getenv("LANTERN_TEST_DATA");
-    return dir ? fs::path(dir) : fs::path("../data");
-}
-
-// Text pixels must not depend on the fonts installed: fontconfig sees only
-// the font shipped with the tests.
-void pinFonts() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    fs::path dir = fs::temp_directory_path() / ("lantern-showcase-fonts-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fs::absolute(testData() / "fonts").string()
-        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-}
-
 RenderOptions showcase(int w, int h) {
     RenderOptions o;
-    o.file = (testData() / ".." / ".." / "examples" / "showcase").string();
+    o.file = (test::testData() / ".." / ".." / "examples" / "showcase").string();
     o.width = w;
     o.height = h;
     return o;
@@ -61,23 +43,13 @@ std::vector<uint8_t> frameAfterSpan(OfflineRenderer& renderer, double t) {
     return last;
 }
 
-Bitmap readPng(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bitmap b;
-    PngDecodeResult r = decodePng(bytes, b);
-    EXPECT_TRUE(r.ok && r.accepted) << path << ": " << r.error;
-    return b;
-}
-
 TEST(ShowcaseFrames, GoldenFramesOfEveryPart) {
-    pinFonts();
+    test::pinFonts();
     constexpr int W = 320, H = 180;
     OfflineRenderer renderer;
     std::string error;
     ASSERT_TRUE(renderer.open(showcase(W, H), error)) << error;
     ASSERT_TRUE(renderer.hasMusic());
-    const bool update = std::getenv("LANTERN_UPDATE_GOLDEN") != nullptr;
     // Title, lantern, tunnel (twice), garden (twice), city (four times),
     // the way back, the credits.
     for (double t : {7.0, 22.0, 38.0, 54.0, 67.0, 77.0, 86.0, 98.0, 108.0, 122.0, 132.0, 142.0}) {
@@ -87,35 +59,23 @@ TEST(ShowcaseFrames, GoldenFramesOfEveryPart) {
         std::copy(rgba.begin(), rgba.end(), frame.bytes());
         char name[32];
         std::snprintf(name, sizeof name, "showcase-%03d.png", int(t));
-        fs::path golden = testData() / ".." / "app" / "golden" / name;
-        if (update) {
-            ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
-            continue;
-        }
-        Bitmap expected = readPng(golden);
-        ASSERT_EQ(expected.width(), W);
-        ASSERT_EQ(expected.height(), H);
+        fs::path golden = test::testData() / ".." / "app" / "golden" / name;
+        EXPECT_TRUE(test::matchesGolden(frame, golden, {.far = 8, .farBytes = W * H * 4 / 100, .mean = 1.5}));
+        if (test::updatingGolden()) continue;
         // A frame that is mostly one colour would pass anything: each
         // golden frame shows a picture.
+        Bitmap expected = test::readPng(golden);
+        ASSERT_EQ(expected.width(), W);
+        ASSERT_EQ(expected.height(), H);
         int64_t lit = 0;
         for (size_t i = 0; i < size_t(W) * H * 4; i += 4)
             if (expected.bytes()[i] + expected.bytes()[i + 1] + expected.bytes()[i + 2] > 90) ++lit;
         EXPECT_GT(lit, W * H / 50) << "golden frame " << name << " is nearly black";
-        // Software rasterisers on other processors may round a little
-        // differently: small differences pass, a changed picture does not.
-        int64_t far = 0, total = 0;
-        for (size_t i = 0; i < size_t(W) * H * 4; ++i) {
-            int d = std::abs(int(frame.bytes()[i]) - int(expected.bytes()[i]));
-            total += d;
-            if (d > 8) ++far;
-        }
-        EXPECT_LE(far, W * H * 4 / 100) << "bytes off by more than 8 in " << name;
-        EXPECT_LT(double(total) / (W * H * 4), 1.5) << "mean difference in " << name;
     }
 }
 
 TEST(ShowcaseFrames, TwoRendersOfTheSameFramesAreIdentical) {
-    pinFonts();
+    test::pinFonts();
     constexpr int W = 160, H = 90;
     std::vector<std::vector<uint8_t>> runs[2];
     for (auto& run : runs) {
@@ -138,7 +98,7 @@ TEST(ShowcaseFrames, TwoRendersOfTheSameFramesAreIdentical) {
 // computes when a frame first needs it. The pictures must not change. Each
 // frame comes after a warm-up from 0, so histories agree.
 TEST(ShowcaseFrames, OperatorsComputedWhenFirstDrawnDrawTheSameFrames) {
-    pinFonts();
+    test::pinFonts();
     constexpr int W = 160, H = 90;
     constexpr double kFps = 30;
     // The tunnel, the city under motion blur, the credits.

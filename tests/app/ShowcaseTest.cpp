@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 
+#include "TestKit.h"
 #include "app/SceneInput.h"
 #include "core/Operator.h"
 #include "scenefile/SceneLoader.h"
@@ -22,9 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path showcaseScene() {
-    const char* dir = std::getenv("LANTERN_TEST_DATA");
-    return (dir ? fs::path(dir) : fs::path("../data")) / ".." / ".." / "examples" / "showcase" /
-           "showcase.yaml";
+    return test::repositoryRoot() / "examples" / "showcase" / "showcase.yaml";
 }
 
 // Every type id reachable from the demo's operators: the operators, their
@@ -56,8 +57,24 @@ TEST(Showcase, UsesEveryTypeOfTheTable) {
     std::string missing;
     for (const OperatorType& type : operatorTypes())
         if (!used.count(type.id)) missing += " " + std::to_string(type.id) + " " + type.name;
-    EXPECT_EQ(operatorTypes().size(), 114u);
     EXPECT_TRUE(missing.empty()) << "types the showcase does not use:" << missing;
+}
+
+// README and the showcase's page give the number of types the showcase
+// uses; it is the table's.
+TEST(Showcase, DocsGiveTheTablesNumberOfTypes) {
+    const std::string count = std::to_string(operatorTypes().size());
+    for (const auto& [page, phrase] :
+         {std::pair{"README.md", "uses every one of lantern's " + count + " operator types"},
+          std::pair{"docs/showcase.md", "uses every one of the " + count + " operator types"}}) {
+        std::istringstream in(test::readText(test::repositoryRoot() / page));
+        // Line breaks count as spaces.
+        std::string text, word;
+        while (in >> word)
+            text += (text.empty() ? "" : " ") + word;
+        ASSERT_FALSE(text.empty()) << page;
+        EXPECT_NE(text.find(phrase), std::string::npos) << page << " does not say: " << phrase;
+    }
 }
 
 } // namespace

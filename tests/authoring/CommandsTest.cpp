@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TestKit.h"
 #include "authoring/AuthoringCommands.h"
 #include "authoring/SceneDecompiler.h"
 
@@ -29,16 +30,10 @@ Result run(int (*command)(const std::vector<std::string>&), std::vector<std::str
     return {status, out, testing::internal::GetCapturedStderr()};
 }
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class Commands : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("lantern-commands-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
+        folder_ = lantern::test::scratchFolder("commands");
         std::ofstream(at("scene.yaml")) << "operators:\n  - {type: FloatOperator, name: level, value: 0.5}\n"
                                            "  - {type: Clamp, upper: {ref: level}}\n";
         std::ofstream(at("bad.yaml")) << "operators:\n  - {type: Clamp, upper: 1, upper: 2}\n";
@@ -58,15 +53,15 @@ TEST_F(Commands, CompileThenDecompileGivesTheSceneBack) {
 
     Result text = run(runDecompileCommand, {at("data.bin")});
     ASSERT_EQ(text.status, 0) << text.err;
-    std::string bin = readText(at("data.bin"));
+    std::string bin = test::readText(at("data.bin"));
     EXPECT_EQ(text.out, decompileDataBin(std::vector<uint8_t>(bin.begin(), bin.end())));
     EXPECT_NE(text.out.find("upper: {ref: floatOperator1}"), std::string::npos) << text.out;
 
     // A folder stands for the data.bin in it; -o writes a file.
     ASSERT_EQ(run(runDecompileCommand, {folder_.string(), "-o", at("back.yaml")}).status, 0);
-    EXPECT_EQ(readText(at("back.yaml")), text.out);
+    EXPECT_EQ(test::readText(at("back.yaml")), text.out);
     ASSERT_EQ(run(runCompileCommand, {at("back.yaml"), "-o", at("again.bin")}).status, 0);
-    EXPECT_EQ(readText(at("again.bin")), bin);
+    EXPECT_EQ(test::readText(at("again.bin")), bin);
 }
 
 TEST_F(Commands, BadInputLeavesTheOutputAloneAndExitsWithOne) {
@@ -74,7 +69,7 @@ TEST_F(Commands, BadInputLeavesTheOutputAloneAndExitsWithOne) {
     Result r = run(runCompileCommand, {at("bad.yaml"), "-o", at("data.bin")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "lantern: " + at("bad.yaml") + ":2:29: 'upper' is given twice in an operator\n");
-    EXPECT_EQ(readText(at("data.bin")), "previous");
+    EXPECT_EQ(test::readText(at("data.bin")), "previous");
 
     Result damaged = run(runDecompileCommand, {at("data.bin")});
     EXPECT_EQ(damaged.status, 1);
@@ -118,18 +113,18 @@ TEST_F(Commands, DecompileWritesMeshesAsObjFilesThatCompileBack) {
     Result r =
         run(runDecompileCommand, {at("data.bin"), "-o", at("back/scene.yaml"), "--assets", at("back/obj")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = readText(at("back/scene.yaml"));
+    const std::string text = test::readText(at("back/scene.yaml"));
     EXPECT_NE(text.find("mesh: obj/externalMesh1.obj"), std::string::npos) << text;
     EXPECT_NE(text.find("tangents:"), std::string::npos) << "a mesh with tangents stays inline:\n" << text;
     EXPECT_FALSE(fs::exists(at("back/obj/externalMesh2.obj")));
-    const std::string obj = readText(at("back/obj/externalMesh1.obj"));
+    const std::string obj = test::readText(at("back/obj/externalMesh1.obj"));
     size_t faces = 0;
     for (size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1))
         ++faces;
     EXPECT_EQ(faces, 1368u) << "one f line per triangle";
 
     ASSERT_EQ(run(runCompileCommand, {at("back/scene.yaml"), "-o", at("again.bin")}).status, 0);
-    EXPECT_EQ(readText(at("again.bin")), readText(at("data.bin")));
+    EXPECT_EQ(test::readText(at("again.bin")), test::readText(at("data.bin")));
 
     // The asset folder must be inside the text's folder, and needs -o.
     Result outside =

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "AuthoringFixtures.h"
+#include "TestKit.h"
 #include "authoring/AuthoringError.h"
 #include "authoring/SceneCompiler.h"
 #include "authoring/TypeFacts.h"
@@ -48,26 +49,6 @@ std::string errorOf(const std::string& text) {
     options.sourceName = "scene.yaml";
     return errorOf(text, options);
 }
-
-// A folder of its own under the temp folder, removed afterwards.
-struct TempFolder {
-    fs::path path;
-    explicit TempFolder(const std::string& name)
-        : path(fs::temp_directory_path() / ("lantern-authoring-" + std::to_string(::getpid()) + "-" + name)) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    void write(const std::string& name, const std::string& text) const {
-        fs::create_directories((path / name).parent_path());
-        std::ofstream(path / name, std::ios::binary) << text;
-    }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        fs::create_directories((path / name).parent_path());
-        std::ofstream(path / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-};
 
 } // namespace
 
@@ -330,12 +311,12 @@ TEST(Compiler, AtMost9999OperatorsPerSection) {
 }
 
 TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
-    TempFolder folder("assets");
-    TempFolder outside("outside");
+    test::ScratchFolder folder("assets");
+    test::ScratchFolder outside("outside");
     auto png = test::tinyPng();
     folder.write("art/logo.png", png);
     outside.write("secret.png", png);
-    fs::create_directory_symlink(outside.path, folder.path / "link");
+    fs::create_directory_symlink(outside.path(), folder.path() / "link");
     std::vector<uint8_t> withTail = png;
     withTail.push_back(0);
     folder.write("tail.png", withTail);
@@ -345,7 +326,7 @@ TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
     };
     CompileOptions options;
     options.sourceName = "scene.yaml";
-    options.assetFolder = folder.path;
+    options.assetFolder = folder.path();
     EXPECT_EQ(compileScene(sceneWith("art/logo.png"), options).scene.main.roots[0].png, png);
 
     const std::pair<std::string, std::string> refused[] = {
@@ -353,8 +334,8 @@ TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
          "the file '../outside/secret.png' must lie inside the scene's folder ('..' is not allowed)"},
         {"art/../../x.png",
          "the file 'art/../../x.png' must lie inside the scene's folder ('..' is not allowed)"},
-        {(outside.path / "secret.png").string(),
-         "the file '" + (outside.path / "secret.png").string() +
+        {(outside.path() / "secret.png").string(),
+         "the file '" + (outside.path() / "secret.png").string() +
              "' must be given relative to the scene's folder, not as an absolute path"},
         {"link/secret.png",
          "the file 'link/secret.png' leads outside the scene's folder through a symbolic link"},
@@ -367,22 +348,22 @@ TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
 }
 
 TEST(Compiler, CompileSceneFileReadsAssetsNextToTheFile) {
-    TempFolder folder("scenefile");
+    test::ScratchFolder folder("scenefile");
     folder.write("logo.png", test::tinyPng());
     folder.write("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
     folder.write("scene.yaml", "operators:\n  - {type: ExternalBitmap, png: logo.png}\n"
                                "  - {type: ExternalMesh, mesh: quad.obj}\n");
-    CompiledScene c = compileSceneFile(folder.path / "scene.yaml");
+    CompiledScene c = compileSceneFile(folder.path() / "scene.yaml");
     EXPECT_EQ(c.scene.main.roots[0].png, test::tinyPng());
     ASSERT_TRUE(c.scene.main.roots[1].mesh);
     EXPECT_EQ(c.scene.main.roots[1].mesh->faces, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
 
     folder.write("bad.yaml", "operators:\n  - {type: ExternalMesh, mesh: quad.obj, extra: 1}\n");
     try {
-        compileSceneFile(folder.path / "bad.yaml");
+        compileSceneFile(folder.path() / "bad.yaml");
         FAIL();
     } catch (const AuthoringError& e) {
-        EXPECT_EQ(e.file(), (folder.path / "bad.yaml").string());
+        EXPECT_EQ(e.file(), (folder.path() / "bad.yaml").string());
         EXPECT_EQ(e.line(), 2);
         EXPECT_EQ(e.column(), 42); // the unknown key
     }

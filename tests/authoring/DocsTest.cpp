@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "TestKit.h"
 #include "authoring/AuthoringError.h"
 #include "authoring/OperatorReference.h"
 #include "authoring/SceneCompiler.h"
@@ -18,11 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRepository = fs::path(__FILE__).parent_path().parent_path().parent_path();
-
 std::string readDoc() {
-    std::ifstream in(kRepository / "docs/authoring.md", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return test::readText(test::repositoryRoot() / "docs/authoring.md");
 }
 
 } // namespace
@@ -39,7 +37,7 @@ TEST(Docs, OperatorReferenceMatchesTheTypeTable) {
 TEST(Docs, EveryCompleteSceneCompiles) {
     std::string doc = readDoc();
     CompileOptions options;
-    options.assetFolder = kRepository / "tests/authoring/data";
+    options.assetFolder = test::repositoryRoot() / "tests/authoring/data";
     int scenes = 0;
     for (size_t at = doc.find("```yaml\n"); at != std::string::npos; at = doc.find("```yaml\n", at)) {
         at += 8;

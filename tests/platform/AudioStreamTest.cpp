@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "TestKit.h"
 #include "platform/AudioStream.h"
 
 namespace lantern {
@@ -21,15 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path tempDir() {
-    fs::path dir = fs::temp_directory_path() / ("lantern-audio-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
-
 // A sine tone as an mp3: sox writes a wav, lame encodes it.
 fs::path makeMp3(const std::string& name, double seconds, int rate, int channels, double frequency) {
-    fs::path dir = tempDir();
+    fs::path dir = test::sharedScratchFolder("audio");
     fs::path wav = dir / (name + ".wav"), mp3 = dir / (name + ".mp3");
     std::string cmd = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" +
                       wav.string() + "' synth " + std::to_string(seconds) + " sine " +
@@ -51,7 +46,7 @@ class AudioStreamTest : public ::testing::Test {
   protected:
     void SetUp() override { SDL_setenv("SDL_AUDIODRIVER", "dummy", 1); }
     void TearDown() override { SDL_Quit(); }
-    static void TearDownTestSuite() { fs::remove_all(tempDir()); }
+    static void TearDownTestSuite() { fs::remove_all(test::sharedScratchFolder("audio")); }
 };
 
 TEST_F(AudioStreamTest, DecodesAnMp3ToStereoFloatsAt44100) {
@@ -78,9 +73,9 @@ TEST_F(AudioStreamTest, OtherRatesAndMonoAreConverted) {
 
 TEST_F(AudioStreamTest, MissingOrUndecodableFilesAreErrors) {
     AudioStream stream;
-    EXPECT_FALSE(stream.openFile((tempDir() / "absent.mp3").string()));
+    EXPECT_FALSE(stream.openFile((test::sharedScratchFolder("audio") / "absent.mp3").string()));
     EXPECT_FALSE(stream.error.empty());
-    fs::path junk = tempDir() / "junk.mp3";
+    fs::path junk = test::sharedScratchFolder("audio") / "junk.mp3";
     std::ofstream(junk) << "this is no music at all, just words";
     EXPECT_FALSE(stream.openFile(junk.string()));
     EXPECT_FALSE(stream.error.empty());

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "TestKit.h"
 #include "platform/FileWatch.h"
 
 namespace lantern {
@@ -20,9 +21,7 @@ namespace fs = std::filesystem;
 class FileWatchTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("lantern-watch-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::scratchFolder("watch");
         std::ofstream(dir / "scene.yaml") << "a";
         std::ofstream(dir / "other.txt") << "a";
     }

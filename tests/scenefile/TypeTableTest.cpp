@@ -25,10 +25,18 @@ TEST(TypeTable, IdsAreUniqueAndComplete) {
         EXPECT_TRUE(ids.insert(t.id).second) << "duplicate id " << t.id;
         EXPECT_TRUE(names.insert(t.name).second) << "duplicate name " << t.name;
     }
+    // Ids are never renumbered or reused: every id from 1 to the newest is
+    // there, but 9, which no type ever had.
+    ASSERT_FALSE(operatorTypes().empty());
     std::set<int32_t> expected;
-    for (int id = 1; id <= 115; ++id)
+    for (int32_t id = 1; id <= operatorTypes().back().id; ++id)
         if (id != 9) expected.insert(id);
     EXPECT_EQ(ids, expected);
+    // The parameter-only types are the seven value kinds and the curve.
+    std::set<int32_t> parameterOnly;
+    for (const auto& t : operatorTypes())
+        if (t.parameterOnly) parameterOnly.insert(t.id);
+    EXPECT_EQ(parameterOnly, (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(TypeTable, ParameterNamesAreUniquePerType) {
@@ -66,8 +74,16 @@ TEST(TypeTable, SchemaAgreesWithEveryConstructibleClass) {
 }
 
 TEST(TypeTable, FactoryMakesOnlyFileLevelIds) {
-    for (int32_t id : {8, 9, 0, 116, -1, 1, 7})
+    const int32_t past = operatorTypes().back().id + 1;
+    for (int32_t id : {8, 9, 0, past, -1, 1, 7})
         EXPECT_EQ(createOperator(id), nullptr) << id;
+    // Every other row of the table is made, as its own class.
+    for (const auto& t : operatorTypes()) {
+        if (t.parameterOnly) continue;
+        auto op = createOperator(t.id);
+        ASSERT_TRUE(op) << t.id << " " << t.name;
+        EXPECT_EQ(op->typeId(), t.id) << t.name;
+    }
     auto f = createOperator(14);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->typeId(), 14);

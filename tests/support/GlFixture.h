@@ -25,7 +25,7 @@
 #include "glsl/GlEntryPoints.h"
 #include "scenefile/ProcessState.h"
 
-namespace lantern::testing {
+namespace lantern::test {
 
 using Rgba = std::array<int, 4>;
 
@@ -106,4 +106,4 @@ class GlFixture : public ::testing::Test {
     DemoWindow window;
 };
 
-} // namespace lantern::testing
+} // namespace lantern::test

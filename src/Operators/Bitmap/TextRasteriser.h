@@ -2,7 +2,7 @@
 // The text rasteriser behind RenderText2: turns a line of text into
 // coverage (how much of each pixel the glyphs cover). The bitmap family sees
 // only this interface; the FreeType + fontconfig implementation lives in
-// platform/ (TextRasteriserFreeType), and tests may supply their own.
+// textraster/ (TextRasteriserFreeType), and tests may supply their own.
 
 #include <cstdint>
 #include <string>

@@ -4,15 +4,19 @@
 
 #include "Operators/Render/EffectOperator.h"
 #include "core/CompositeOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class ChannelMixer : public EffectOperator {
+class ChannelMixer : public EffectOperator, public ShaderSources {
   public:
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 27;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"ChannelMixer", {}, kFragmentShader, false}};
+    }
     void renderEffect() override;
 
     // The rows of the matrix: output red is dot(input, mulR), and so on.

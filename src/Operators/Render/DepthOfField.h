@@ -7,15 +7,19 @@
 #include "Operators/Render/EffectOperator.h"
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class DepthOfField : public EffectOperator {
+class DepthOfField : public EffectOperator, public ShaderSources {
   public:
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 29;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"DepthOfField", {}, kFragmentShader, false}};
+    }
     void renderEffect() override;
 
     FloatOperator& focusDistance = addParameter<FloatOperator>(0.0f);

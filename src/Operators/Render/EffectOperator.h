@@ -55,8 +55,9 @@ struct EffectPass {
     GLbitfield clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
     // None: the clear colour already in effect.
     std::optional<std::array<float, 4>> clearColor;
-    // Pushed around the pass; effects that the spec describes with
-    // GL_ALL_ATTRIB_BITS say so here.
+    // Pushed around the pass. An effect that saves every group
+    // (GL_ALL_ATTRIB_BITS, as RenderSub, RenderMotionBlur and RenderSSAO
+    // do) says so here.
     GLbitfield savedState = kEffectPassState;
 };
 

@@ -6,16 +6,20 @@
 
 #include "Operators/Render/EffectOperator.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class RenderMotionBlur : public EffectOperator {
+class RenderMotionBlur : public EffectOperator, public ShaderSources {
   public:
     // Switches on the vendor (see vendorVariant).
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 63;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"RenderMotionBlur", {}, kFragmentShader, true}};
+    }
     void renderEffect() override;
 
     FloatOperator& strength = addParameter<FloatOperator>(0.0f);

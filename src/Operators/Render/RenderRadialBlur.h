@@ -7,16 +7,20 @@
 #include "Operators/Render/EffectOperator.h"
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class RenderRadialBlur : public EffectOperator {
+class RenderRadialBlur : public EffectOperator, public ShaderSources {
   public:
     // Switches on the vendor (see vendorVariant).
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 62;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"RenderRadialBlur", {}, kFragmentShader, true}};
+    }
     void renderEffect() override;
 
     FloatOperator& glowFactor = addParameter<FloatOperator>(0.0f);

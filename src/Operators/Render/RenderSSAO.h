@@ -8,15 +8,19 @@
 #include "Operators/Render/EffectOperator.h"
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class RenderSSAO : public EffectOperator {
+class RenderSSAO : public EffectOperator, public ShaderSources {
   public:
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 93;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"RenderSSAO", {}, kFragmentShader, false}};
+    }
     void renderEffect() override;
 
     // (near, far): the clip distances the depth of input 0 was drawn with.

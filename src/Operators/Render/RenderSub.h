@@ -4,16 +4,20 @@
 
 #include "Operators/Render/EffectOperator.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class RenderSub : public EffectOperator {
+class RenderSub : public EffectOperator, public ShaderSources {
   public:
     // The whole shading of the effect; exposed for the program test.
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 25;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"RenderSub", {}, kFragmentShader, false}};
+    }
     void renderEffect() override;
 
     FloatOperator& threshold = addParameter<FloatOperator>(0.0f);

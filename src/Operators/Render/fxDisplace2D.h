@@ -6,15 +6,19 @@
 #include "Operators/Render/EffectOperator.h"
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class fxDisplace2D : public EffectOperator {
+class fxDisplace2D : public EffectOperator, public ShaderSources {
   public:
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 106;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"fxDisplace2D", {}, kFragmentShader, false}};
+    }
     void renderEffect() override;
 
     // (scale, offset) of the distance, in hundredths of the texture.

@@ -5,15 +5,19 @@
 
 #include "Operators/Render/EffectOperator.h"
 #include "core/CompositeOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class fxDistortRGB : public EffectOperator {
+class fxDistortRGB : public EffectOperator, public ShaderSources {
   public:
     static const char* const kFragmentShader;
 
     static constexpr int32_t kTypeId = 28;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"fxDistortRGB", {}, kFragmentShader, false}};
+    }
     void renderEffect() override;
 
     // Per channel (r, g, b, a): the map column it reads (wrapped into 0..1),

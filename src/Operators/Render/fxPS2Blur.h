@@ -6,10 +6,11 @@
 
 #include "Operators/Render/EffectOperator.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class fxPS2Blur : public EffectOperator {
+class fxPS2Blur : public EffectOperator, public ShaderSources {
   public:
     // Both passes switch on the vendor (see vendorVariant).
     static const char* const kHorizontalShader;
@@ -19,6 +20,10 @@ class fxPS2Blur : public EffectOperator {
 
     static constexpr int32_t kTypeId = 19;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override {
+        return {{"fxPS2Blur horizontal", {}, kHorizontalShader, true},
+                {"fxPS2Blur vertical", {}, kVerticalShader, true}};
+    }
     void renderEffect() override;
 
     FloatOperator& glowFactor = addParameter<FloatOperator>(0.0f);

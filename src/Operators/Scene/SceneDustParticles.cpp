@@ -127,6 +127,10 @@ void SceneDustParticles::update() {
     createProgram();
 }
 
+std::vector<ShaderSource> SceneDustParticles::shaderSources() const {
+    return {{"SceneDustParticles", kDustVertexShader, {}}};
+}
+
 void SceneDustParticles::createProgram() {
     program_.build({kDustVertexShader}, {}, {{kVertexAddLocation, "vertexAdd"}, {kRowLocation, "row"}});
 

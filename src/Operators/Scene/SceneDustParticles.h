@@ -13,6 +13,7 @@
 #include "Operators/Scene/SceneProgram.h"
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
@@ -28,10 +29,11 @@ struct DustParticle {
 std::vector<DustParticle> scatterDust(int32_t count, int32_t seed, float gridSize, Vector2 sizeRange,
                                       int32_t atlasRows);
 
-class SceneDustParticles : public SceneOperator {
+class SceneDustParticles : public SceneOperator, public ShaderSources {
   public:
     static constexpr int32_t kTypeId = 61;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override;
 
     // More particles than this are refused (one warning; none are drawn).
     static constexpr int32_t kMaxParticles = 1 << 20;

@@ -150,6 +150,10 @@ void SceneNormalMapper::update() {
     if (inputs.size() == 3) createProgram();
 }
 
+std::vector<ShaderSource> SceneNormalMapper::shaderSources() const {
+    return {{"SceneNormalMapper", kNormalMapperVertexShader, kNormalMapperFragmentShader}};
+}
+
 void SceneNormalMapper::createProgram() {
     if (inputs.size() != 3) return;
     updateDirtyInputs();

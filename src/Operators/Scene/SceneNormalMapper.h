@@ -9,13 +9,15 @@
 #include "Operators/Scene/SceneOperator.h"
 #include "Operators/Scene/SceneProgram.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
-class SceneNormalMapper : public SceneOperator {
+class SceneNormalMapper : public SceneOperator, public ShaderSources {
   public:
     static constexpr int32_t kTypeId = 52;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override;
 
     // While dirty, with exactly three inputs: createProgram.
     void update() override;

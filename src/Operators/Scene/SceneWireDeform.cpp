@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <string>
 
 #include "Operators/Scene/SceneFamilyState.h"
 #include "Operators/Spline/SplineOperator.h"
@@ -179,6 +180,10 @@ void main()
 namespace {
 
 constexpr const char* kVersionLine = "#version 120\n";
+// What comes after the version line in both stages: the gloss map on or off.
+const char* glossPrefix(bool gloss) {
+    return gloss ? "#define GLOSS_MAP 1\n" : "\n";
+}
 constexpr int32_t kSplineTextureUnit = 2;
 constexpr double kDemoPi = 3.1416;
 
@@ -259,6 +264,16 @@ void SceneWireDeform::update() {
     if (inputs.size() == 2 || inputs.size() == 3) createProgram();
 }
 
+std::vector<ShaderSource> SceneWireDeform::shaderSources() const {
+    std::vector<ShaderSource> sources;
+    for (bool gloss : {false, true}) {
+        const std::string head = std::string(kVersionLine) + glossPrefix(gloss);
+        sources.push_back({gloss ? "SceneWireDeform, gloss map" : "SceneWireDeform",
+                           head + kWireDeformVertexShader, head + kWireDeformFragmentShader});
+    }
+    return sources;
+}
+
 void SceneWireDeform::createProgram() {
     if (inputs[0] && inputs[0]->isDirty()) inputs[0]->update();
 
@@ -282,7 +297,7 @@ void SceneWireDeform::createProgram() {
     const int32_t gloss = glossMap.getValue() != 0 ? 1 : 0;
     if (program_.tried() && gloss != programGloss_) program_.release();
     if (!program_.tried() && vertexTexturesAvailable()) {
-        const char* prefix = gloss ? "#define GLOSS_MAP 1\n" : "\n";
+        const char* prefix = glossPrefix(gloss != 0);
         program_.build({kVersionLine, prefix, kWireDeformVertexShader},
                        {kVersionLine, prefix, kWireDeformFragmentShader});
         programGloss_ = gloss;

@@ -15,6 +15,7 @@
 #include "Operators/Scene/SceneProgram.h"
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
+#include "glsl/ShaderSources.h"
 
 namespace lantern {
 
@@ -32,10 +33,11 @@ std::vector<float> sampleSplineRows(SplineOperator& path, SplineOperator* extra,
 // columns y = axis, x = normalize(axis x up), z = x x y, inverted.
 Matrix4 wireMapMatrix(Vector3 mapAxis, Vector3 upAxis);
 
-class SceneWireDeform : public SceneOperator {
+class SceneWireDeform : public SceneOperator, public ShaderSources {
   public:
     static constexpr int32_t kTypeId = 80;
     int32_t typeId() const override { return kTypeId; }
+    std::vector<ShaderSource> shaderSources() const override;
 
     // While dirty, with two or three inputs: createProgram.
     void update() override;

@@ -1,5 +1,5 @@
-// Render passes: targets, compositing and full-screen effects. Rows whose
-// class is not built yet carry only their schema.
+// Render passes: targets, compositing and full-screen effects. The classes
+// live in Operators/Render and register themselves by these ids.
 //
 // Int parameters that feed GL (filters, blend factors and equations) hold
 // GL enum values unchanged.

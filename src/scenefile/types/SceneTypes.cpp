@@ -1,6 +1,6 @@
 // Scene nodes: camera, lights and GL state, composition, mesh leaves and
-// the shader-based effects. The classes arrive with the scene family;
-// until then the rows carry only their schema.
+// the shader-based effects. The classes live in Operators/Scene and
+// register themselves by these ids.
 //
 // Int parameters that feed GL (blend factors and equations, depth and
 // alpha functions, fog mode, wrap modes) hold GL enum values unchanged.

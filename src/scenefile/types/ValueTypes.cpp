@@ -6,16 +6,22 @@
 namespace lantern {
 
 void addValueTypes(std::vector<OperatorType>& t) {
-    t.push_back({1, "ColorOperator", Family::Value, {}, {{"value", ParamKind::Color}}});
-    t.push_back({2, "IntOperator", Family::Value, {}, {{"value", ParamKind::Int}}});
-    t.push_back({3, "Vector2FloatOperator", Family::Value, {}, {{"value", ParamKind::Vector2Float}}});
-    t.push_back({4, "Vector2IntOperator", Family::Value, {}, {{"value", ParamKind::Vector2Int}}});
-    t.push_back({5, "Vector3FloatOperator", Family::Value, {}, {{"value", ParamKind::Vector3Float}}});
-    t.push_back({6, "Vector3IntOperator", Family::Value, {}, {{"value", ParamKind::Vector3Int}}});
-    t.push_back({7, "Vector4FloatOperator", Family::Value, {}, {{"value", ParamKind::Vector4Float}}});
-    t.push_back({8, "AnimationOperator", Family::Animation, {}, {}, SpecialRecord::Curve});
-    t.push_back({14, "FloatOperator", Family::Value, {}, {{"value", ParamKind::Float}}});
-    t.push_back({104, "StringOperator", Family::Value, {}, {{"value", ParamKind::String}}});
+    using K = ParamKind;
+    constexpr SpecialRecord kNone = SpecialRecord::None;
+    constexpr bool kParameterOnly = true;
+    // The rows read as a table; the formatter would scatter them.
+    // clang-format off
+    t.push_back({1, "ColorOperator", Family::Value, {}, {{"value", K::Color}}, kNone, kParameterOnly});
+    t.push_back({2, "IntOperator", Family::Value, {}, {{"value", K::Int}}, kNone, kParameterOnly});
+    t.push_back({3, "Vector2FloatOperator", Family::Value, {}, {{"value", K::Vector2Float}}, kNone, kParameterOnly});
+    t.push_back({4, "Vector2IntOperator", Family::Value, {}, {{"value", K::Vector2Int}}, kNone, kParameterOnly});
+    t.push_back({5, "Vector3FloatOperator", Family::Value, {}, {{"value", K::Vector3Float}}, kNone, kParameterOnly});
+    t.push_back({6, "Vector3IntOperator", Family::Value, {}, {{"value", K::Vector3Int}}, kNone, kParameterOnly});
+    t.push_back({7, "Vector4FloatOperator", Family::Value, {}, {{"value", K::Vector4Float}}, kNone, kParameterOnly});
+    t.push_back({8, "AnimationOperator", Family::Animation, {}, {}, SpecialRecord::Curve, kParameterOnly});
+    t.push_back({14, "FloatOperator", Family::Value, {}, {{"value", K::Float}}});
+    t.push_back({104, "StringOperator", Family::Value, {}, {{"value", K::String}}});
+    // clang-format on
 }
 
 } // namespace lantern

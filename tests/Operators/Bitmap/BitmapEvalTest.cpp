@@ -12,24 +12,18 @@
 using namespace lantern;
 using namespace lantern::test;
 
-namespace {
-std::string tempPng(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("lantern-bitmap-") + name)).string();
-}
-} // namespace
-
 TEST(BitmapEval, WritesTheUpdatedBitmapAsRgbaPng) {
     Canvas canvas(30, 12);
     canvas.fill.setComponents(rgba(5, 6, 7, 8));
     EvalRequest request;
-    request.outPath = tempPng("eval.png");
+    request.outPath = (scratchFolder("bitmap") / "eval.png").string();
     std::FILE* sink = std::tmpfile();
     request.out = sink;
     ASSERT_EQ(evalBitmap(canvas, request), EvalResult::Done);
     std::fclose(sink);
     EXPECT_FALSE(canvas.isDirty());
     Bitmap back;
-    const PngDecodeResult r = decodePng(readFile(request.outPath), back);
+    const PngDecodeResult r = decodePng(readBytes(request.outPath), back);
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(r.colorType, 6);
     EXPECT_EQ(back.width(), 30);
@@ -40,7 +34,7 @@ TEST(BitmapEval, WritesTheUpdatedBitmapAsRgbaPng) {
 TEST(BitmapEval, OtherFamiliesAreNotMine) {
     FloatOperator f;
     EvalRequest request;
-    request.outPath = tempPng("never.png");
+    request.outPath = (scratchFolder("bitmap") / "never.png").string();
     EXPECT_EQ(evalBitmap(f, request), EvalResult::NotMine);
     EXPECT_FALSE(std::filesystem::exists(request.outPath));
 }

@@ -1,17 +1,15 @@
 #pragma once
 // Helpers shared by the bitmap tests: a bitmap source with fixed content,
-// pixel construction, checksums and test data paths.
+// pixel construction and checksums (data paths and files: TestKit.h).
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FixedBitmap.h"
 #include "Operators/Bitmap/BitmapOperator.h"
 #include "Operators/Bitmap/PixelMath.h"
+#include "TestKit.h"
 
 namespace lantern::test {
 
@@ -45,16 +43,6 @@ inline uint64_t checksum(const Bitmap& b) {
     for (size_t i = 0; i < b.pixelCount() * 4; ++i)
         mix(p[i]);
     return h;
-}
-
-inline std::string dataPath(const std::string& relative) {
-    const char* root = std::getenv("LANTERN_TEST_DATA");
-    return std::string(root ? root : "../../data") + "/" + relative;
-}
-
-inline std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace lantern::test

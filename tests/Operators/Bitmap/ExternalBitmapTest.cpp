@@ -68,7 +68,7 @@ TEST(ExternalBitmap, StartsRed512) {
 }
 
 TEST(ExternalBitmap, RgbImageGetsOpaqueAlphaAndTheCursorEndsAfterIt) {
-    const auto png = readFile(dataPath("png/rgb64x32.png"));
+    const auto png = readBytes(testData() / "png/rgb64x32.png");
     ASSERT_FALSE(png.empty());
     const Record r = recordAround(png);
     ExternalBitmap op;
@@ -87,7 +87,7 @@ TEST(ExternalBitmap, RgbImageGetsOpaqueAlphaAndTheCursorEndsAfterIt) {
 }
 
 TEST(ExternalBitmap, RgbaImageIsCopiedAsIs) {
-    const auto png = readFile(dataPath("png/rgba3x2.png"));
+    const auto png = readBytes(testData() / "png/rgba3x2.png");
     const Record r = recordAround(png);
     ExternalBitmap op;
     EXPECT_EQ(readRecord(op, r), r.start + r.pngSize);
@@ -99,7 +99,7 @@ TEST(ExternalBitmap, RgbaImageIsCopiedAsIs) {
 }
 
 TEST(ExternalBitmap, GreyImageKeepsTheRedBitmap) {
-    const auto png = readFile(dataPath("png/pngsuite/basn0g08.png"));
+    const auto png = readBytes(testData() / "png/pngsuite/basn0g08.png");
     const Record r = recordAround(png);
     ExternalBitmap op;
     EXPECT_EQ(readRecord(op, r), r.start + r.pngSize);
@@ -110,7 +110,7 @@ TEST(ExternalBitmap, GreyImageKeepsTheRedBitmap) {
 // Every PngSuite image: 8-bit RGB and RGBA accepted, everything else read
 // through and left red; the cursor always ends exactly after the image.
 TEST(ExternalBitmap, EveryPngSuiteImage) {
-    const std::string dir = dataPath("png/pngsuite");
+    const std::string dir = (testData() / "png/pngsuite").string();
     DIR* d = opendir(dir.c_str());
     ASSERT_NE(d, nullptr) << dir;
     std::vector<std::string> names;
@@ -121,7 +121,7 @@ TEST(ExternalBitmap, EveryPngSuiteImage) {
     ASSERT_GE(names.size(), 40u);
     int accepted = 0;
     for (const auto& name : names) {
-        const auto png = readFile(dir + "/" + name);
+        const auto png = readBytes(dir + "/" + name);
         const Record r = recordAround(png);
         ExternalBitmap op;
         ASSERT_EQ(readRecord(op, r), r.start + r.pngSize) << name;
@@ -143,8 +143,8 @@ TEST(ExternalBitmap, EveryPngSuiteImage) {
 TEST(ExternalBitmap, InterlacedImagesDecodeLikePlainOnes) {
     for (const char* pair : {"basn2c08", "basn6a08", "ftbrn2c08", "ftp0n2c08"}) {
         Bitmap plain, interlaced;
-        const auto a = readFile(dataPath(std::string("png/pngsuite/") + pair + ".png"));
-        const auto b = readFile(dataPath(std::string("png/pngsuite/i") + pair + ".png"));
+        const auto a = readBytes(testData() / (std::string("png/pngsuite/") + pair + ".png"));
+        const auto b = readBytes(testData() / (std::string("png/pngsuite/i") + pair + ".png"));
         ASSERT_TRUE(decodePng(a, plain).accepted) << pair;
         const PngDecodeResult r = decodePng(b, interlaced);
         ASSERT_TRUE(r.accepted) << pair;
@@ -156,7 +156,7 @@ TEST(ExternalBitmap, InterlacedImagesDecodeLikePlainOnes) {
 }
 
 TEST(ExternalBitmap, DamagedImageIsABadImageAtTheRecord) {
-    auto png = readFile(dataPath("png/rgb64x32.png"));
+    auto png = readBytes(testData() / "png/rgb64x32.png");
     png[png.size() / 2] ^= 0x55; // inside the IDAT data: its CRC no longer matches
     const FormatError e = readFailure(png);
     EXPECT_EQ(e.code(), ErrorCode::BadImage);
@@ -164,7 +164,7 @@ TEST(ExternalBitmap, DamagedImageIsABadImageAtTheRecord) {
 }
 
 TEST(ExternalBitmap, TruncatedImageIsABadImage) {
-    auto png = readFile(dataPath("png/rgb64x32.png"));
+    auto png = readBytes(testData() / "png/rgb64x32.png");
     png.resize(png.size() - 20); // cuts into IEND and the end of IDAT
     Record r;
     r.bytes = png; // nothing after it: the data ends inside the stream
@@ -185,7 +185,7 @@ TEST(ExternalBitmap, NotAPngIsABadImage) {
 }
 
 TEST(ExternalBitmap, ImagesWiderThan16384AreRefused) {
-    const FormatError e = readFailure(readFile(dataPath("png/wide16385.png")));
+    const FormatError e = readFailure(readBytes(testData() / "png/wide16385.png"));
     EXPECT_EQ(e.code(), ErrorCode::BadImage);
     EXPECT_NE(std::string(e.what()).find("limit"), std::string::npos) << e.what();
 }
@@ -211,7 +211,7 @@ TEST(ExternalBitmap, RandomDamageNeverCrashes) {
     auto next = [&] { return s = s * 1664525u + 1013904223u; };
     int rejected = 0;
     for (const auto& name : names) {
-        const auto original = readFile(dataPath(name));
+        const auto original = readBytes(testData() / name);
         ASSERT_FALSE(original.empty()) << name;
         for (int round = 0; round < 150; ++round) {
             auto png = original;

@@ -26,7 +26,7 @@
 #include "Operators/Bitmap/RenderText2.h"
 #include "Operators/Bitmap/Transform2D.h"
 #include "core/ByteReader.h"
-#include "platform/TextRasteriserFreeType.h"
+#include "textraster/TextRasteriserFreeType.h"
 
 using namespace lantern;
 using namespace lantern::test;
@@ -193,7 +193,7 @@ const std::vector<Row>& rows() {
         {"ExternalBitmap",
          [] {
              ExternalBitmap op;
-             const auto png = readFile(dataPath("png/rgb64x32.png"));
+             const auto png = readBytes(testData() / "png/rgb64x32.png");
              ByteReader r(png);
              op.readParameters(r);
              return run(op);
@@ -201,7 +201,7 @@ const std::vector<Row>& rows() {
          0x195b114d31e4b203ull},
         {"RenderText2",
          [] {
-             static FreeTypeTextRasteriser raster(dataPath("fonts"));
+             static FreeTypeTextRasteriser raster((testData() / "fonts").string());
              RenderText2 op(512, 512);
              op.addInput(&input());
              op.setRasteriser(&raster);
@@ -275,7 +275,7 @@ TEST(BitmapRegression, EveryOperatorKeepsItsOutput) {
 // read outside a buffer (the sanitizer build checks the second), and the
 // output takes the size its rule gives.
 TEST(BitmapRegression, TinyAndEmptyInputs) {
-    static FreeTypeTextRasteriser raster(dataPath("fonts"));
+    static FreeTypeTextRasteriser raster((testData() / "fonts").string());
     for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {1, 7}, {7, 1}, {3, 5}, {2, 2}}) {
         FixedBitmap a(patternBitmap(w, h, 5)), b(patternBitmap(w, h, 6));
         std::vector<std::unique_ptr<BitmapOperator>> ops;

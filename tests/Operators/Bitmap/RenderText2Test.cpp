@@ -4,7 +4,7 @@
 
 #include "BitmapTestSupport.h"
 #include "Operators/Bitmap/RenderText2.h"
-#include "platform/TextRasteriserFreeType.h"
+#include "textraster/TextRasteriserFreeType.h"
 
 using namespace lantern;
 using namespace lantern::test;
@@ -117,7 +117,7 @@ TEST(RenderText2, BlendCoverage) {
 namespace {
 
 FreeTypeTextRasteriser& pinnedRasteriser() {
-    static FreeTypeTextRasteriser raster(dataPath("fonts"));
+    static FreeTypeTextRasteriser raster((testData() / "fonts").string());
     return raster;
 }
 

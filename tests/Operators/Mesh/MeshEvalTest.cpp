@@ -7,6 +7,7 @@
 
 #include "FixedMesh.h"
 #include "Operators/Mesh/MeshEval.h"
+#include "TestKit.h"
 #include "app/EvalCommand.h"
 #include "authoring/ObjMesh.h"
 #include "core/ValueOperators.h"
@@ -31,11 +32,6 @@ std::string printed(Operator& op, EvalResult expected = EvalResult::Done, const 
         text += static_cast<char>(c);
     std::fclose(sink);
     return text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A point, a line, a triangle and a quad, each vertex with its own values.
@@ -83,7 +79,7 @@ TEST(MeshEval, ObjExportReadsBackThroughTheImporter) {
     const fs::path path = fs::temp_directory_path() / "lantern-mesh-eval.obj";
     const std::string said = printed(mesh, EvalResult::Done, path.string());
     EXPECT_NE(said.find(path.string()), std::string::npos) << said;
-    const std::string obj = readText(path);
+    const std::string obj = test::readText(path);
     EXPECT_NE(obj.find("\np 1\n"), std::string::npos) << obj;
     EXPECT_NE(obj.find("\nl 2 3\n"), std::string::npos) << obj;
     EXPECT_NE(obj.find("\nf 4/4/4 5/5/5 6/6/6\n"), std::string::npos) << obj;

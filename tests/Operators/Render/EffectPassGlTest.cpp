@@ -67,7 +67,7 @@ TEST_F(EffectPasses, ThreeInputsReachTheShaderOnUnitsZeroToTwo) {
 }
 
 // Shows the depth of its input's depth texture in red and the input's
-// green, on the spec's units: colour on 0, depth on 1.
+// green, on the units the depth effects use: colour on 0, depth on 1.
 class DepthToRed : public EffectOperator {
   public:
     static constexpr const char* kFragmentShader = R"glsl(

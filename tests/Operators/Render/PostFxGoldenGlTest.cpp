@@ -17,6 +17,7 @@
 
 #include "Operators/Bitmap/Bitmap.h"
 #include "Operators/Bitmap/PngCodec.h"
+#include "TestKit.h"
 #include "app/OfflineRenderer.h"
 
 namespace lantern {
@@ -24,28 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRepository = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-
-Bitmap readPng(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bitmap b;
-    const PngDecodeResult r = decodePng(bytes, b);
-    EXPECT_TRUE(r.ok && r.accepted) << path << ": " << r.error;
-    return b;
-}
-
 TEST(PostFxExample, GoldenFrames) {
     constexpr int W = 320, H = 180;
     RenderOptions options;
-    options.file = (kRepository / "examples" / "postfx" / "postfx.yaml").string();
+    options.file = (test::repositoryRoot() / "examples" / "postfx" / "postfx.yaml").string();
     options.width = W;
     options.height = H;
     options.noMusic = true;
     OfflineRenderer renderer;
     std::string error;
     ASSERT_TRUE(renderer.open(options, error)) << error;
-    const bool update = std::getenv("LANTERN_UPDATE_GOLDEN") != nullptr;
     // Circling, swooping in (the strongest motion), shimmering.
     for (double t : {2.0, 6.0, 10.0}) {
         SCOPED_TRACE(t);
@@ -55,26 +44,9 @@ TEST(PostFxExample, GoldenFrames) {
         Bitmap frame(W, H);
         ASSERT_EQ(pixels.size(), size_t(W) * H * 4);
         std::copy(pixels.begin(), pixels.end(), frame.bytes());
-        const fs::path golden = kRepository / "tests" / "Operators" / "Render" / "golden" /
+        const fs::path golden = test::repositoryRoot() / "tests" / "Operators" / "Render" / "golden" /
                                 ("postfx-" + std::to_string(int(t)) + ".png");
-        if (update) {
-            fs::create_directories(golden.parent_path());
-            ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
-            continue;
-        }
-        const Bitmap expected = readPng(golden);
-        ASSERT_EQ(expected.width(), W);
-        ASSERT_EQ(expected.height(), H);
-        // Another processor's rasteriser may round a little differently:
-        // small differences pass, a changed picture does not.
-        int64_t far = 0, total = 0;
-        for (size_t i = 0; i < size_t(W) * H * 4; ++i) {
-            const int d = std::abs(int(frame.bytes()[i]) - int(expected.bytes()[i]));
-            total += d;
-            if (d > 6) ++far;
-        }
-        EXPECT_LE(far, W * H * 4 / 200) << "bytes off by more than 6";
-        EXPECT_LT(double(total) / (W * H * 4), 1.0) << "mean difference";
+        EXPECT_TRUE(test::matchesGolden(frame, golden, {.far = 6, .farBytes = W * H * 4 / 200, .mean = 1.0}));
     }
 }
 

@@ -15,6 +15,10 @@
 
 namespace lantern::testing {
 
+// The shared GL fixture and its pixel type, from the test kit.
+using test::GlFixture;
+using test::Rgba;
+
 inline uint32_t pack(Rgba c) {
     return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
 }

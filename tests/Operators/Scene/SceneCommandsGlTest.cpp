@@ -17,6 +17,7 @@
 
 #include "Operators/Bitmap/PngCodec.h"
 #include "Operators/Render/RenderReadback.h"
+#include "TestKit.h"
 #include "app/Driver.h"
 #include "app/EvalCommand.h"
 #include "app/OfflineRenderer.h"
@@ -116,19 +117,9 @@ tracks:
 )";
 
 fs::path workDir(const char* what) {
-    fs::path dir =
-        fs::temp_directory_path() / ("lantern-scene-" + std::string(what) + "-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "scene.yaml") << kScene;
+    fs::path dir = test::scratchFolder("scene-" + std::string(what));
+    test::writeText(dir / "scene.yaml", kScene);
     return dir;
-}
-
-Bitmap readPng(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bitmap out;
-    if (!bytes.empty()) decodePng(bytes, out);
-    return out;
 }
 
 TEST(SceneCommands, AFrameOfPlayIsTheFrameRenderDrawsAtItsTime) {
@@ -200,7 +191,7 @@ TEST(SceneCommands, EvalDrawsAnySceneNodeAtTheAskedSize) {
     ASSERT_EQ(evalInChild({scene, "--name", "camera", "--at", "2", "--size", "96x72", "--out",
                            (dir / "camera.png").string()}),
               0);
-    const Bitmap camera = readPng(dir / "camera.png");
+    const Bitmap camera = test::readPng(dir / "camera.png");
     ASSERT_EQ(camera.width(), 96);
     ASSERT_EQ(camera.height(), 72);
     EXPECT_EQ(camera.at(1, 1), 0xFF403020u) << "the camera's clear colour in the corner";
@@ -209,7 +200,7 @@ TEST(SceneCommands, EvalDrawsAnySceneNodeAtTheAskedSize) {
     // A node without a camera: drawn with the matrices as they stand (the
     // identity), here a lit floor seen edge-on, so nearly nothing.
     ASSERT_EQ(evalInChild({scene, "--name", "floor", "--out", (dir / "floor.png").string()}), 0);
-    const Bitmap floor = readPng(dir / "floor.png");
+    const Bitmap floor = test::readPng(dir / "floor.png");
     EXPECT_EQ(floor.width(), 640) << "the demo's screen size without --size";
     EXPECT_EQ(floor.height(), 480);
 

@@ -23,6 +23,7 @@
 #include "Operators/Scene/SceneWireDeform.h"
 #include "Operators/Scene/StateNodes.h"
 #include "SceneKit.h"
+#include "TestKit.h"
 
 namespace lantern::testing {
 namespace {
@@ -510,22 +511,8 @@ TEST_F(SceneEffects, GoldenFramesOfAllThreeEffects) {
                 image.bytes()[((179 - y) * 320 + x) * 4 + k] = uint8_t(px[size_t(y) * 320 + x][k]);
     // ctest runs the scene tests in their own folder, beside golden/.
     const fs::path golden = fs::path("golden") / "effects-320x180.png";
-    if (std::getenv("LANTERN_UPDATE_GOLDEN")) {
-        fs::create_directories(golden.parent_path());
-        std::string error;
-        ASSERT_TRUE(writePngFile(image, golden.string(), error)) << error;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << golden;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bitmap expected;
-    ASSERT_TRUE(decodePng(bytes, expected).ok);
-    ASSERT_EQ(expected.width(), 320);
-    ASSERT_EQ(expected.height(), 180);
-    int off = 0;
-    for (size_t i = 0; i < size_t(320 * 180 * 4); ++i)
-        off += std::abs(int(expected.bytes()[i]) - int(image.bytes()[i])) > 8 ? 1 : 0;
-    EXPECT_LT(off, 100) << "bytes off by more than 8";
+    // Fewer than 100 bytes off by more than 8.
+    EXPECT_TRUE(test::matchesGolden(image, golden, {.far = 8, .farBytes = 99}));
 }
 
 } // namespace

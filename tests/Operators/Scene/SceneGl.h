@@ -30,6 +30,10 @@
 
 namespace lantern::testing {
 
+// The shared GL fixture and its pixel type, from the test kit.
+using test::GlFixture;
+using test::Rgba;
+
 using test::FixedMesh;
 using test::vertexAt;
 

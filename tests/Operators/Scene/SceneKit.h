@@ -20,6 +20,10 @@
 
 namespace lantern::testing {
 
+// The shared GL fixture and its pixel type, from the test kit.
+using test::GlFixture;
+using test::Rgba;
+
 // A render result whose texture is a w x h image of one colour (or given
 // texels, bottom row first).
 class FixedTexture : public RenderOperator {

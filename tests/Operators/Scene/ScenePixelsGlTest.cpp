@@ -7,6 +7,7 @@
 // at it before committing).
 
 #include "SceneGl.h"
+#include "TestKit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -289,13 +290,6 @@ class GoldenScene : public ScenePixels {
         torusPlace.addInput(&torusLeaf);
         return camera;
     }
-    static Bitmap readGolden(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Bitmap out;
-        if (!bytes.empty()) decodePng(bytes, out);
-        return out;
-    }
 };
 
 TEST_F(GoldenScene, LitFoggedTexturedSceneWithAShadowSpotMatchesItsGoldenFrame) {
@@ -308,23 +302,7 @@ TEST_F(GoldenScene, LitFoggedTexturedSceneWithAShadowSpotMatchesItsGoldenFrame) 
 
     // ctest runs the scene tests in their own folder, beside golden/.
     const fs::path golden = fs::path("golden") / "lit-fog-texture-spot-320x180.png";
-    if (std::getenv("LANTERN_UPDATE_GOLDEN")) {
-        std::string error;
-        ASSERT_TRUE(writePngFile(frame, golden.string(), error)) << error;
-    }
-    const Bitmap expected = readGolden(golden);
-    ASSERT_EQ(expected.width(), W) << golden;
-    ASSERT_EQ(expected.height(), H);
-    // Software rasterisers on other processors may round a little
-    // differently: small differences pass, a changed picture does not.
-    int64_t far = 0, total = 0;
-    for (size_t i = 0; i < size_t(W) * H * 4; ++i) {
-        const int d = std::abs(int(frame.bytes()[i]) - int(expected.bytes()[i]));
-        total += d;
-        if (d > 6) ++far;
-    }
-    EXPECT_LE(far, W * H * 4 / 200) << "bytes off by more than 6";
-    EXPECT_LT(double(total) / (W * H * 4), 1.0) << "mean difference";
+    EXPECT_TRUE(test::matchesGolden(frame, golden, {.far = 6, .farBytes = W * H * 4 / 200, .mean = 1.0}));
 
     // Not a blank picture: the fog colour at the horizon, the red cube near
     // the middle, and the lit ground below it.

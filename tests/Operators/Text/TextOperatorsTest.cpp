@@ -11,6 +11,7 @@
 #include "Operators/Text/TextFromFile.h"
 #include "Operators/Text/TextOperators.h"
 #include "Operators/Text/TextSubLine.h"
+#include "TestKit.h"
 #include "core/ByteReader.h"
 
 using namespace lantern;
@@ -213,8 +214,7 @@ namespace {
 class TextFromFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("lantern-text-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        root_ = test::scratchFolder("text");
         data_ = root_ / "data";
         fs::create_directories(data_ / "sub");
         write(data_ / "hello.txt", std::string("hi\r\nthere"));
