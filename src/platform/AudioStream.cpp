@@ -5,9 +5,13 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace lantern {
 
@@ -75,9 +79,115 @@ bool AudioStream::openSamples(std::vector<float> interleaved) {
     return true;
 }
 
+namespace {
+
+bool startsWith(const unsigned char* data, size_t size, size_t at, const char* magic) {
+    const size_t n = std::strlen(magic);
+    return at + n <= size && std::memcmp(data + at, magic, n) == 0;
+}
+
+// What a file that is not MPEG audio seems to be, from its first bytes;
+// empty when it may well be MPEG audio. Only containers whose signature
+// cannot start an MPEG stream are named, so an mp3 is never refused here.
+std::string sniffOtherFormat(const unsigned char* head, size_t size) {
+    size_t at = 0;
+    // An ID3v2 tag may stand before anything; judge what follows it.
+    if (startsWith(head, size, 0, "ID3") && size >= 10) {
+        const size_t tag = (size_t(head[6] & 0x7F) << 21 | size_t(head[7] & 0x7F) << 14 |
+                            size_t(head[8] & 0x7F) << 7 | size_t(head[9] & 0x7F)) +
+                           10 + ((head[5] & 0x10) ? 10 : 0);
+        if (tag + 16 > size) return {};
+        at = tag;
+    }
+    if (startsWith(head, size, at, "OggS")) {
+        const size_t end = std::min(size, at + 64);
+        auto has = [&](const char* magic) {
+            for (size_t i = at; i < end; ++i)
+                if (startsWith(head, end, i, magic)) return true;
+            return false;
+        };
+        if (has("\x01vorbis")) return "Ogg Vorbis";
+        if (has("OpusHead")) return "Ogg Opus";
+        if (has("\x7f"
+                "FLAC"))
+            return "Ogg FLAC";
+        return "an Ogg stream";
+    }
+    if (startsWith(head, size, at, "fLaC")) return "FLAC";
+    if (startsWith(head, size, at, "RIFF") && startsWith(head, size, at + 8, "WAVE")) return "WAV";
+    if (startsWith(head, size, at, "FORM") &&
+        (startsWith(head, size, at + 8, "AIFF") || startsWith(head, size, at + 8, "AIFC")))
+        return "AIFF";
+    if (startsWith(head, size, at + 4, "ftyp")) return "MP4 or M4A (AAC)";
+    if (startsWith(head, size, at, "MThd")) return "MIDI";
+    if (startsWith(head, size, at, "\x89PNG")) return "a PNG image";
+    if (at + 2 <= size && head[at] == 0xFF && (head[at + 1] & 0xF6) == 0xF0) return "AAC (ADTS)";
+    // Text: printable ASCII or UTF-8 and the usual white space only.
+    if (at == 0 && size > 0) {
+        bool text = true;
+        for (size_t i = 0; i < size && text; ++i)
+            text = head[i] >= 0x20 || head[i] == '\n' || head[i] == '\r' || head[i] == '\t';
+        if (text) {
+            bool ascii = true;
+            for (size_t i = 0; i < size && ascii; ++i)
+                ascii = head[i] < 0x80;
+            if (ascii) return "text";
+        }
+    }
+    return {};
+}
+
+// MPEG audio samples per frame: layer I 384, layer II 1152, layer III
+// 1152 (MPEG-1) or 576 (MPEG-2 and 2.5).
+long samplesPerFrame(const mpg123_frameinfo& fi) {
+    if (fi.layer == 1) return 384;
+    if (fi.layer == 2 || fi.version == MPG123_1_0) return 1152;
+    return 576;
+}
+
+std::string clockText(uint64_t frames) {
+    char buf[32];
+    const double seconds = double(frames) / AudioStream::kRate;
+    std::snprintf(buf, sizeof buf, "%d:%04.1f", int(seconds / 60), std::fmod(seconds, 60.0));
+    return buf;
+}
+
+} // namespace
+
 bool AudioStream::openFile(const std::string& path) {
     free();
     error.clear();
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "cannot open it: " + (ec ? ec.message() : std::string(std::strerror(ENOENT)));
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        error = "not an MP3 file: it is a directory";
+        return false;
+    }
+    const uintmax_t fileSize = std::filesystem::file_size(path, ec);
+    if (!ec && fileSize == 0) {
+        error = "not an MP3 file: it is empty";
+        return false;
+    }
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = std::string("cannot open it: ") + std::strerror(errno);
+            return false;
+        }
+        std::vector<unsigned char> head(1 << 16);
+        in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        head.resize(size_t(in.gcount()));
+        const std::string other = sniffOtherFormat(head.data(), head.size());
+        if (!other.empty()) {
+            error = "not an MP3 file: it looks like " + other;
+            return false;
+        }
+    }
+
 #if MPG123_API_VERSION < 46
     mpg123_init();
 #endif
@@ -85,28 +195,22 @@ bool AudioStream::openFile(const std::string& path) {
     int err = MPG123_OK;
     mh.h = mpg123_new(nullptr, &err);
     if (!mh.h) {
-        error = mpg123_plain_strerror(err);
+        error = std::string("the MPEG decoder does not start: ") + mpg123_plain_strerror(err);
         return false;
     }
     // Decode to the one format the player works in, whatever the file's:
-    // the library resamples and spreads mono to both channels, and drops
-    // the encoder's padding so the music starts at position 0.
+    // the library resamples (also when the rate changes inside a file made
+    // of joined ones) and spreads mono to both channels, and drops the
+    // encoder's padding so the music starts at position 0. Junk between
+    // frames is skipped however long it is; the library says nothing on
+    // stderr, what was skipped is told below in one line.
     mpg123_param(mh.h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0);
-    // The file's own rate first: the resampler is slow, so it is forced on
-    // only for files that need it.
-    long nativeRate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_open(mh.h, path.c_str()) != MPG123_OK ||
-        mpg123_getformat(mh.h, &nativeRate, &channels, &encoding) != MPG123_OK) {
-        error = mpg123_strerror(mh.h);
-        return false;
-    }
-    mpg123_close(mh.h);
-    if (nativeRate != kRate) mpg123_param(mh.h, MPG123_FORCE_RATE, kRate, 0);
+    mpg123_param(mh.h, MPG123_RESYNC_LIMIT, -1, 0);
+    mpg123_param(mh.h, MPG123_FORCE_RATE, kRate, 0);
     mpg123_format_none(mh.h);
     if (mpg123_format(mh.h, kRate, MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK ||
         mpg123_open(mh.h, path.c_str()) != MPG123_OK) {
-        error = mpg123_strerror(mh.h);
+        error = std::string("cannot open it: ") + std::strerror(errno ? errno : EIO);
         return false;
     }
     std::vector<float> out;
@@ -114,34 +218,108 @@ bool AudioStream::openFile(const std::string& path) {
     // samples for a long track.
     off_t estimate = mpg123_length(mh.h);
     if (estimate > 0) out.reserve((size_t(estimate) + 8192) * 2);
-    std::vector<unsigned char> buffer(1 << 16);
+
+    // Frames are checked for where they lie: one that follows skipped
+    // bytes is kept only when the next frame follows it directly, so
+    // headers that junk happens to contain do not play as noise. Its
+    // samples wait in `pending` until that is known.
+    struct Gap {
+        uint64_t atFrame; // output position
+        uint64_t bytes;
+    };
+    std::vector<Gap> gaps;
+    std::vector<float> pending;
+    bool havePending = false;
+    off_t pendingPos = 0;
+    off_t expected = -1; // where the next frame starts when nothing is skipped
+    off_t gapStart = -1; // the end of the last frame kept before skipped bytes
+    long goodFrameBytes = 0, goodOutFrames = 0;
+    auto append = [&](const float* samples, size_t n) { out.insert(out.end(), samples, samples + n); };
     for (;;) {
-        size_t done = 0;
-        err = mpg123_read(mh.h, buffer.data(), buffer.size(), &done);
-        if (done > 0) {
-            size_t n = done / sizeof(float);
-            size_t at = out.size();
-            out.resize(at + n);
-            std::memcpy(out.data() + at, buffer.data(), n * sizeof(float));
-        }
+        off_t num = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        err = mpg123_decode_frame(mh.h, &num, &audio, &bytes);
         if (err == MPG123_DONE) break;
         if (err == MPG123_NEW_FORMAT) {
             long rate = 0;
+            int channels = 0, encoding = 0;
             mpg123_getformat(mh.h, &rate, &channels, &encoding);
             if (rate != kRate || channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
-                error = "cannot decode to float stereo at 44100 Hz";
+                error = "the MPEG decoder cannot give float stereo at 44100 Hz";
                 return false;
             }
             continue;
         }
-        if (err != MPG123_OK) {
-            error = mpg123_strerror(mh.h);
-            return false;
+        if (err != MPG123_OK) break; // the end of what decodes
+        (void)num;
+        mpg123_frameinfo fi{};
+        mpg123_info(mh.h, &fi);
+        const off_t pos = mpg123_framepos(mh.h);
+        const float* samples = reinterpret_cast<const float*>(audio);
+        const size_t n = bytes / sizeof(float);
+        if (expected < 0 || pos == expected) {
+            if (havePending) {
+                // Confirmed by this frame: silence for as many frames as the
+                // skipped bytes would hold keeps the music after the damage
+                // in time, then the frame itself.
+                const uint64_t skipped = uint64_t(pendingPos - gapStart);
+                const uint64_t silent =
+                    goodFrameBytes > 0 ? skipped / uint64_t(goodFrameBytes) * uint64_t(goodOutFrames) : 0;
+                gaps.push_back({out.size() / 2, skipped});
+                out.insert(out.end(), size_t(silent) * 2, 0.0f);
+                append(pending.data(), pending.size());
+                havePending = false;
+                gapStart = -1;
+            }
+            append(samples, n);
+            goodFrameBytes = fi.framesize;
+            goodOutFrames = long(samplesPerFrame(fi) * int64_t(kRate) / std::max(1L, fi.rate));
+        } else {
+            // After skipped bytes; an earlier suspect frame that this one
+            // does not follow was junk, and the gap goes on.
+            if (!havePending) gapStart = expected;
+            pending.assign(samples, samples + n);
+            havePending = true;
+            pendingPos = pos;
         }
+        expected = pos + fi.framesize;
     }
+    // The end of the last frame kept; a suspect frame at the very end is
+    // counted with the bytes after it.
+    const off_t lastEnd = havePending ? gapStart : std::max<off_t>(expected, 0);
     if (out.size() < 2) {
-        error = "no audio found";
+        error = "not an MP3 file: no MPEG audio frames in it";
         return false;
+    }
+    // Bytes after the last frame: metadata tags are expected there, other
+    // bytes are told as skipped.
+    uint64_t trailing = 0;
+    if (!ec && uintmax_t(lastEnd) < fileSize) {
+        trailing = fileSize - uintmax_t(lastEnd);
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(lastEnd);
+        char tag[8] = {};
+        in.read(tag, sizeof tag);
+        if ((trailing == 128 && std::memcmp(tag, "TAG", 3) == 0) || std::memcmp(tag, "APETAGEX", 8) == 0 ||
+            std::memcmp(tag, "LYRICSBE", 8) == 0)
+            trailing = 0;
+    }
+    if (!gaps.empty() || trailing) {
+        std::string what;
+        uint64_t total = 0;
+        for (const Gap& g : gaps)
+            total += g.bytes;
+        if (!gaps.empty()) {
+            what = "skipped " + std::to_string(total) + " bytes that are not MPEG audio at ";
+            for (size_t i = 0; i < gaps.size() && i < 3; ++i)
+                what += (i ? ", " : "") + clockText(gaps[i].atFrame);
+            if (gaps.size() > 3) what += " and " + std::to_string(gaps.size() - 3) + " more places";
+        }
+        if (trailing)
+            what += (what.empty() ? "skipped " : " and ") + std::to_string(trailing) +
+                    " bytes after the last frame";
+        std::fprintf(stderr, "lantern: warning: %s: %s; the rest plays\n", path.c_str(), what.c_str());
     }
     return openSamples(std::move(out));
 }
