@@ -55,6 +55,14 @@ TEST(RenderText2, RangeRule) {
     EXPECT_EQ(textRange("abcdefg", 9, 12), U"");
     EXPECT_EQ(textRange("", 0, 5), U"");
     EXPECT_EQ(textRange("a\x80\xe9", 0, 3), U"a\u20AC\u00E9");
+    // A UTF-8 text (after the byte-order mark) counts characters, not bytes.
+    const char* japanese = "\xEF\xBB\xBF\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86"; // 日本語テ
+    EXPECT_EQ(textRange(japanese, 1, 3), U"\u672c\u8a9e");
+    EXPECT_EQ(textRange(japanese, 2, 100), U"\u8a9e\u30c6");
+    EXPECT_EQ(textRange("\xEF\xBB\xBF"
+                        "e\xcc\x81!",
+                        0, 2),
+              U"e\u0301");
 }
 
 TEST(RenderText2, DrawsTheRangeWithTheRequestedFontAndSize) {
