@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace lantern {
 
@@ -20,6 +22,9 @@ namespace {
 // Chunk handed to the device per callback: about 11.6 ms, so syncs fire
 // close to their positions.
 constexpr int kDeviceFrames = 512;
+
+// Decoded samples beyond this come from damaged frame data, not music.
+constexpr float kDamagedLevel = 8.0f;
 
 struct Mpg123Handle {
     mpg123_handle* h = nullptr;
@@ -137,12 +142,68 @@ std::string sniffOtherFormat(const unsigned char* head, size_t size) {
     return {};
 }
 
-// MPEG audio samples per frame: layer I 384, layer II 1152, layer III
-// 1152 (MPEG-1) or 576 (MPEG-2 and 2.5).
-long samplesPerFrame(const mpg123_frameinfo& fi) {
-    if (fi.layer == 1) return 384;
-    if (fi.layer == 2 || fi.version == MPG123_1_0) return 1152;
-    return 576;
+// One MPEG audio frame header, as far as finding frames needs it.
+struct FrameHeader {
+    int version = 0; // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+    int layer = 0;   // 1..3
+    int rate = 0;    // samples a second
+    size_t bytes = 0;
+    int samples = 0; // per channel
+
+    bool sameStream(const FrameHeader& o) const {
+        return version == o.version && layer == o.layer && rate == o.rate;
+    }
+};
+
+// The header at data[at], when its four bytes are a valid one (free
+// format, whose length no header gives, is not taken).
+std::optional<FrameHeader> frameHeaderAt(const unsigned char* data, size_t size, size_t at) {
+    if (at + 4 > size) return std::nullopt;
+    const unsigned char* h = data + at;
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return std::nullopt;
+    const int versionBits = (h[1] >> 3) & 3, layerBits = (h[1] >> 1) & 3;
+    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 ||
+        (h[3] & 3) == 2)
+        return std::nullopt;
+    static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    static const int kKbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    FrameHeader f;
+    f.version = versionBits == 3 ? 0 : versionBits == 2 ? 1 : 2;
+    f.layer = 4 - layerBits;
+    f.rate = kRates[f.version][rateIndex];
+    const long bitrate = kKbps[f.version == 0 ? 0 : 1][f.layer - 1][bitrateIndex] * 1000L;
+    if (f.layer == 1) {
+        f.bytes = size_t((12 * bitrate / f.rate + padding) * 4);
+        f.samples = 384;
+    } else {
+        const bool half = f.layer == 3 && f.version != 0; // MPEG-2 and 2.5 layer III
+        f.bytes = size_t((half ? 72 : 144) * bitrate / f.rate + padding);
+        f.samples = half ? 576 : 1152;
+    }
+    if (f.bytes < 4) return std::nullopt;
+    return f;
+}
+
+// Metadata that may stand between or after frames: an ID3v2 tag (its
+// length), an ID3v1 tag, an APE tag or Lyrics3; 0 when none starts here.
+size_t metadataAt(const unsigned char* data, size_t size, size_t at) {
+    if (startsWith(data, size, at, "ID3") && at + 10 <= size && data[at + 3] < 0xFF) {
+        const unsigned char* h = data + at;
+        if ((h[6] | h[7] | h[8] | h[9]) & 0x80) return 0;
+        const size_t length = (size_t(h[6]) << 21 | size_t(h[7]) << 14 | size_t(h[8]) << 7 | size_t(h[9])) +
+                              10 + ((h[5] & 0x10) ? 10 : 0);
+        return std::min(length, size - at);
+    }
+    if (startsWith(data, size, at, "TAG") && size - at == 128) return 128;
+    if (startsWith(data, size, at, "APETAGEX") || startsWith(data, size, at, "LYRICSBEGIN")) return size - at;
+    return 0;
 }
 
 std::string clockText(uint64_t frames) {
@@ -168,20 +229,29 @@ bool AudioStream::openFile(const std::string& path) {
         return false;
     }
     const uintmax_t fileSize = std::filesystem::file_size(path, ec);
-    if (!ec && fileSize == 0) {
+    if (ec) {
+        error = "cannot read it: " + ec.message();
+        return false;
+    }
+    if (fileSize == 0) {
         error = "not an MP3 file: it is empty";
         return false;
     }
+    std::vector<unsigned char> file;
     {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             error = std::string("cannot open it: ") + std::strerror(errno);
             return false;
         }
-        std::vector<unsigned char> head(1 << 16);
-        in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-        head.resize(size_t(in.gcount()));
-        const std::string other = sniffOtherFormat(head.data(), head.size());
+        file.resize(size_t(fileSize));
+        in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+        file.resize(size_t(in.gcount()));
+        if (in.bad()) {
+            error = std::string("cannot read it: ") + std::strerror(errno ? errno : EIO);
+            return false;
+        }
+        const std::string other = sniffOtherFormat(file.data(), std::min<size_t>(file.size(), 1 << 16));
         if (!other.empty()) {
             error = "not an MP3 file: it looks like " + other;
             return false;
@@ -201,116 +271,151 @@ bool AudioStream::openFile(const std::string& path) {
     // Decode to the one format the player works in, whatever the file's:
     // the library resamples (also when the rate changes inside a file made
     // of joined ones) and spreads mono to both channels, and drops the
-    // encoder's padding so the music starts at position 0. Junk between
-    // frames is skipped however long it is; the library says nothing on
-    // stderr, what was skipped is told below in one line.
+    // encoder's padding so the music starts at position 0. It is given
+    // whole frames found here, so it says nothing on stderr and never
+    // hunts for frames itself.
     mpg123_param(mh.h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0);
-    mpg123_param(mh.h, MPG123_RESYNC_LIMIT, -1, 0);
     mpg123_param(mh.h, MPG123_FORCE_RATE, kRate, 0);
     mpg123_format_none(mh.h);
     if (mpg123_format(mh.h, kRate, MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK ||
-        mpg123_open(mh.h, path.c_str()) != MPG123_OK) {
-        error = std::string("cannot open it: ") + std::strerror(errno ? errno : EIO);
+        mpg123_open_feed(mh.h) != MPG123_OK) {
+        error = std::string("the MPEG decoder does not start: ") + mpg123_strerror(mh.h);
         return false;
     }
     std::vector<float> out;
-    // The header's estimate of the length spares regrowing ~80 MB of
-    // samples for a long track.
-    off_t estimate = mpg123_length(mh.h);
-    if (estimate > 0) out.reserve((size_t(estimate) + 8192) * 2);
 
-    // Frames are checked for where they lie: one that follows skipped
-    // bytes is kept only when the next frame follows it directly, so
-    // headers that junk happens to contain do not play as noise. Its
-    // samples wait in `pending` until that is known.
+    // Frames are found here: a frame counts where the next one follows it
+    // (or the file or its metadata ends), and after anything else (junk, a
+    // damaged stretch, zeros) the stream resumes only where three frames
+    // follow each other, so headers that junk happens to contain are not
+    // played. A frame's rate may differ from the last one's (joined files).
+    const unsigned char* data = file.data();
+    const size_t size = file.size();
+    auto follows = [&](size_t at, const FrameHeader& f) {
+        const size_t next = at + f.bytes;
+        if (next == size || (next < size && metadataAt(data, size, next))) return true;
+        const auto n = frameHeaderAt(data, size, next);
+        return n && n->sameStream(f);
+    };
+    // Three frames in a row from `at` (or fewer that reach the end).
+    auto chainAt = [&](size_t at) {
+        const auto a = frameHeaderAt(data, size, at);
+        if (!a || at + a->bytes > size) return false;
+        const size_t second = at + a->bytes;
+        const auto b = frameHeaderAt(data, size, second);
+        if (!b || !b->sameStream(*a)) return second == size || metadataAt(data, size, second) != 0;
+        return second + b->bytes <= size && follows(second, *b);
+    };
     struct Gap {
         uint64_t atFrame; // output position
         uint64_t bytes;
     };
     std::vector<Gap> gaps;
-    std::vector<float> pending;
-    bool havePending = false;
-    off_t pendingPos = 0;
-    off_t expected = -1; // where the next frame starts when nothing is skipped
-    off_t gapStart = -1; // the end of the last frame kept before skipped bytes
-    long goodFrameBytes = 0, goodOutFrames = 0;
-    auto append = [&](const float* samples, size_t n) { out.insert(out.end(), samples, samples + n); };
-    for (;;) {
-        off_t num = 0;
-        unsigned char* audio = nullptr;
-        size_t bytes = 0;
-        err = mpg123_decode_frame(mh.h, &num, &audio, &bytes);
-        if (err == MPG123_DONE) break;
-        if (err == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            mpg123_getformat(mh.h, &rate, &channels, &encoding);
-            if (rate != kRate || channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
-                error = "the MPEG decoder cannot give float stereo at 44100 Hz";
-                return false;
+    auto decodeFed = [&]() -> bool {
+        for (;;) {
+            off_t num = 0;
+            unsigned char* audio = nullptr;
+            size_t bytes = 0;
+            const int rc = mpg123_decode_frame(mh.h, &num, &audio, &bytes);
+            if (rc == MPG123_NEED_MORE) return true;
+            if (rc == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                mpg123_getformat(mh.h, &rate, &channels, &encoding);
+                if (rate != kRate || channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
+                    error = "the MPEG decoder cannot give float stereo at 44100 Hz";
+                    return false;
+                }
+                continue;
             }
+            if (rc != MPG123_OK) return true; // a frame it cannot decode gives no samples
+            const float* samples = reinterpret_cast<const float*>(audio);
+            const size_t n = bytes / sizeof(float);
+            // A frame whose data was damaged can decode to any values; no
+            // music comes near these, so the frame plays as silence.
+            bool wild = false;
+            for (size_t i = 0; i < n && !wild; ++i)
+                wild = !(std::fabs(samples[i]) <= kDamagedLevel);
+            if (wild)
+                out.insert(out.end(), n, 0.0f);
+            else
+                out.insert(out.end(), samples, samples + n);
+        }
+    };
+
+    size_t at = metadataAt(data, size, 0);
+    size_t trailing = 0;
+    std::optional<FrameHeader> last; // the last frame fed
+    size_t lastEnd = 0;
+    bool any = false;
+    while (at < size) {
+        if (size_t meta = metadataAt(data, size, at)) {
+            at += meta;
             continue;
         }
-        if (err != MPG123_OK) break; // the end of what decodes
-        (void)num;
-        mpg123_frameinfo fi{};
-        mpg123_info(mh.h, &fi);
-        const off_t pos = mpg123_framepos(mh.h);
-        const float* samples = reinterpret_cast<const float*>(audio);
-        const size_t n = bytes / sizeof(float);
-        if (expected < 0 || pos == expected) {
-            if (havePending) {
-                // Confirmed by this frame: silence for as many frames as the
-                // skipped bytes would hold keeps the music after the damage
-                // in time, then the frame itself.
-                const uint64_t skipped = uint64_t(pendingPos - gapStart);
+        auto f = frameHeaderAt(data, size, at);
+        // Right after the last frame, the same stream goes on (its last
+        // frame before damage included) or a new one starts; anywhere else
+        // only a chain of frames resumes it.
+        const bool contiguous = any && at == lastEnd;
+        const bool take = f && at + f->bytes <= size &&
+                          ((contiguous && (f->sameStream(*last) || follows(at, *f))) || chainAt(at));
+        if (!take) {
+            // Skipped bytes: on to where the stream resumes.
+            size_t next = at + 1;
+            while (next < size && !metadataAt(data, size, next) && !chainAt(next))
+                ++next;
+            if (next >= size) {
+                trailing = size - at;
+                break;
+            }
+            if (!any) {
+                gaps.push_back({0, next - at}); // junk before the music
+            } else {
+                // Silence for as many frames as the skipped bytes would
+                // hold keeps the music after the damage in time.
+                const uint64_t skipped = next - at;
+                const uint64_t frames = last ? skipped / last->bytes : 0;
                 const uint64_t silent =
-                    goodFrameBytes > 0 ? skipped / uint64_t(goodFrameBytes) * uint64_t(goodOutFrames) : 0;
+                    last ? frames * uint64_t(last->samples) * kRate / uint64_t(last->rate) : 0;
                 gaps.push_back({out.size() / 2, skipped});
                 out.insert(out.end(), size_t(silent) * 2, 0.0f);
-                append(pending.data(), pending.size());
-                havePending = false;
-                gapStart = -1;
+                // A fresh decoder: frames after the gap must not take the
+                // bits they refer back to from frames before it.
+                mpg123_close(mh.h);
+                if (mpg123_open_feed(mh.h) != MPG123_OK) {
+                    error = std::string("the MPEG decoder failed: ") + mpg123_strerror(mh.h);
+                    return false;
+                }
             }
-            append(samples, n);
-            goodFrameBytes = fi.framesize;
-            goodOutFrames = long(samplesPerFrame(fi) * int64_t(kRate) / std::max(1L, fi.rate));
-        } else {
-            // After skipped bytes; an earlier suspect frame that this one
-            // does not follow was junk, and the gap goes on.
-            if (!havePending) gapStart = expected;
-            pending.assign(samples, samples + n);
-            havePending = true;
-            pendingPos = pos;
+            at = next;
+            continue;
         }
-        expected = pos + fi.framesize;
+        if (!any) {
+            // The first frame's bit rate tells about how long the music is,
+            // which spares regrowing ~80 MB of samples for a long track.
+            const double frames = double(size - at) / double(f->bytes);
+            out.reserve(size_t(frames * f->samples * kRate / f->rate * 2 * 1.05) + 8192);
+        }
+        if (mpg123_feed(mh.h, data + at, f->bytes) != MPG123_OK || !decodeFed()) {
+            if (error.empty()) error = std::string("the MPEG decoder failed: ") + mpg123_strerror(mh.h);
+            return false;
+        }
+        last = f;
+        any = true;
+        at += f->bytes;
+        lastEnd = at;
     }
-    // The end of the last frame kept; a suspect frame at the very end is
-    // counted with the bytes after it.
-    const off_t lastEnd = havePending ? gapStart : std::max<off_t>(expected, 0);
-    if (out.size() < 2) {
+    if (!any || out.size() < 2) {
         error = "not an MP3 file: no MPEG audio frames in it";
         return false;
     }
-    // Bytes after the last frame: metadata tags are expected there, other
-    // bytes are told as skipped.
-    uint64_t trailing = 0;
-    if (!ec && uintmax_t(lastEnd) < fileSize) {
-        trailing = fileSize - uintmax_t(lastEnd);
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(lastEnd);
-        char tag[8] = {};
-        in.read(tag, sizeof tag);
-        if ((trailing == 128 && std::memcmp(tag, "TAG", 3) == 0) || std::memcmp(tag, "APETAGEX", 8) == 0 ||
-            std::memcmp(tag, "LYRICSBE", 8) == 0)
-            trailing = 0;
-    }
     if (!gaps.empty() || trailing) {
         std::string what;
-        uint64_t total = 0;
-        for (const Gap& g : gaps)
-            total += g.bytes;
         if (!gaps.empty()) {
+            uint64_t total = 0;
+            for (const Gap& g : gaps)
+                total += g.bytes;
             what = "skipped " + std::to_string(total) + " bytes that are not MPEG audio at ";
             for (size_t i = 0; i < gaps.size() && i < 3; ++i)
                 what += (i ? ", " : "") + clockText(gaps[i].atFrame);

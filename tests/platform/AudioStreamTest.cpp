@@ -41,11 +41,15 @@ fs::path makeMp3(const std::string& name, double seconds, int rate, int channels
     return mp3;
 }
 
-// Zero crossings upward per second of the left channel.
+// Upward crossings per second of the left channel, counted with some
+// hysteresis so that coding noise near zero adds none.
 double toneFrequency(const std::vector<float>& s, size_t fromFrame, size_t frames) {
     int crossings = 0;
-    for (size_t i = fromFrame + 1; i < fromFrame + frames; ++i)
-        crossings += s[2 * (i - 1)] < 0 && s[2 * i] >= 0;
+    bool low = false;
+    for (size_t i = fromFrame; i < fromFrame + frames && 2 * i < s.size(); ++i) {
+        if (s[2 * i] < -0.1f) low = true;
+        if (low && s[2 * i] > 0.1f) ++crossings, low = false;
+    }
     return crossings * double(AudioStream::kRate) / double(frames);
 }
 
@@ -100,8 +104,9 @@ size_t longestSilence(const std::vector<float>& s) {
 std::string toneWav(const fs::path& dir, const std::string& name, int rate, int channels, double seconds,
                     double frequency = 441.0) {
     const fs::path wav = dir / (name + ".wav");
-    run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav.string() +
-        "' synth " + std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol 0.5");
+    run("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" +
+        wav.string() + "' synth " + std::to_string(seconds) + " sine " + std::to_string(frequency) +
+        " vol 0.5");
     return wav.string();
 }
 
@@ -171,21 +176,49 @@ std::vector<SoundFile> soundFiles() {
                          return true;
                      },
                      2.06, 0.05, nullptr});
-    // 3000 bytes overwritten with noise in the middle: they touch 6 frames.
-    files.push_back({"damagedMiddle",
+    // Three joined: 44.1 kHz stereo, 22.05 kHz mono at 600 Hz, 8 kHz
+    // stereo at 300 Hz (the MPEG version changes too). The later ones keep
+    // their encoder delay, padding and Info frame: 0.3 s in all.
+    files.push_back({"joinedRates",
                      [](const fs::path& d, const fs::path& o) {
-                         return damagedTone(d, o, [](std::string& b) {
-                             for (size_t i = b.size() / 2; i < b.size() / 2 + 3000; ++i)
-                                 b[i] = char((i * 7919) >> 3);
-                         });
+                         const fs::path a = d / "ratesA.mp3", b = d / "ratesB.mp3", c = d / "ratesC.mp3";
+                         if (!lameTone(d, a, 44100, 2, "-b 128") ||
+                             !lameTone(d, b, 22050, 1, "-m m -b 64", 600.0) ||
+                             !lameTone(d, c, 8000, 2, "-b 32", 300.0))
+                             return false;
+                         writeBytes(o, readBytes(a) + readBytes(b) + readBytes(c));
+                         return true;
                      },
-                     2.0, 0.06, "bytes that are not MPEG audio at 0:0", 7});
-    // 5000 zeros (8 frames' worth) inserted inside a frame, which is lost.
-    files.push_back({"zerosInside",
+                     3.3, 0.1, nullptr});
+    // Damage at a few places in a frame (627 bytes): 3000 bytes overwritten
+    // with noise touch 5 or 6 frames; 5000 zeros (8 frames' worth) inserted
+    // inside a frame damage that one too. The frame after either may lose
+    // the bits it refers back to.
+    for (size_t shift : {0, 97, 233, 389, 571}) {
+        const std::string at = std::to_string(shift);
+        files.push_back({"damagedMiddle" + at,
+                         [shift](const fs::path& d, const fs::path& o) {
+                             return damagedTone(d, o, [shift](std::string& b) {
+                                 const size_t from = b.size() / 2 + shift;
+                                 for (size_t i = from; i < from + 3000; ++i)
+                                     b[i] = char((i * 7919) >> 3);
+                             });
+                         },
+                         2.0, 0.03, "bytes that are not MPEG audio at 0:01.", 7});
+        files.push_back({"zerosInside" + at,
+                         [shift](const fs::path& d, const fs::path& o) {
+                             return damagedTone(d, o, [shift](std::string& b) {
+                                 b.insert(b.size() / 2 + shift, 5000, '\0');
+                             });
+                         },
+                         2.19, 0.03, "skipped 5000 bytes that are not MPEG audio at 0:01.", 10});
+    }
+    // Junk before the first frame (no ID3 tag to say how long).
+    files.push_back({"junkBefore",
                      [](const fs::path& d, const fs::path& o) {
-                         return damagedTone(d, o, [](std::string& b) { b.insert(b.size() / 2, 5000, '\0'); });
+                         return damagedTone(d, o, [](std::string& b) { b.insert(0, 700, '\x55'); });
                      },
-                     2.0, 0.25, "bytes that are not MPEG audio at 0:0", 10});
+                     2.0, 0.003, "skipped 700 bytes that are not MPEG audio at 0:00.0;", 0});
     // Padding after the last frame.
     files.push_back({"zerosAfter",
                      [](const fs::path& d, const fs::path& o) {
@@ -229,6 +262,12 @@ TEST_F(AudioStreamTest, DecodesFilesAsPeopleHaveThem) {
     AudioStream joined;
     ASSERT_TRUE(joined.openFile((tempDir() / "joined.mp3").string()));
     EXPECT_NEAR(toneFrequency(joined.samples(), 44100 + 8820, 22050), 600.0, 4.0);
+    // Each stretch of the three is at its own tone, away from the quiet
+    // joins (the third one's tone starts about 2.31 s in).
+    AudioStream rates;
+    ASSERT_TRUE(rates.openFile((tempDir() / "joinedRates.mp3").string()));
+    EXPECT_NEAR(toneFrequency(rates.samples(), 44100 + 8820, 22050), 600.0, 4.0);
+    EXPECT_NEAR(toneFrequency(rates.samples(), 2 * 44100 + 22050, 17640), 300.0, 4.0);
 }
 
 TEST_F(AudioStreamTest, FilesThatAreNotMp3AreNamedForWhatTheyAre) {
