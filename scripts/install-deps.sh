@@ -15,6 +15,7 @@ BUILD_PACKAGES=(
 RUN_PACKAGES=(
   libgl1-mesa-dri libegl-mesa0 xvfb xauth libxtst6
   fonts-dejavu-core fonts-liberation2 ffmpeg lame sox
+  fonts-vlgothic fonts-symbola # Japanese, symbols and emoji: fallback glyphs, and the text tests
 )
 
 SUDO=""

@@ -10,6 +10,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "Operators/Text/StoredText.h"
 #include "authoring/AuthoringError.h"
 #include "authoring/ObjMesh.h"
 #include "authoring/TextEncoding.h"
@@ -151,9 +152,25 @@ class Decompiler {
         out_ << YAML::DoubleQuoted << buf;
     }
 
+    // Stored bytes back to scene text (UTF-8), in the spelling that compiles
+    // to the same bytes: plain text for the form the compiler picks by
+    // itself, {utf8: ...} for a UTF-8 text that Windows-1252 could hold,
+    // {base64: ...} for anything else.
     void emitText(const std::string& text) {
-        if (isValidUtf8(text))
-            out_ << YAML::DoubleQuoted << text;
+        const std::string_view rest = std::string_view(text).substr(std::min(text.size(), kUtf8Mark.size()));
+        if (isUtf8Text(text) && isValidUtf8(rest)) {
+            if (encodeStoredText(decodeUtf8(rest)) == text)
+                out_ << YAML::DoubleQuoted << std::string(rest);
+            else
+                out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "utf8" << YAML::Value
+                     << YAML::DoubleQuoted << std::string(rest) << YAML::EndMap;
+            return;
+        }
+        // Windows-1252: every byte is a character, and the compiler gives
+        // the same bytes back for them.
+        const std::string plain = encodeUtf8(decodeWindows1252(text));
+        if (encodeStoredText(decodeUtf8(plain)) == text)
+            out_ << YAML::DoubleQuoted << plain;
         else
             out_ << YAML::Flow << YAML::BeginMap << YAML::Key << "base64" << YAML::Value
                  << encodeBase64(reinterpret_cast<const uint8_t*>(text.data()), text.size()) << YAML::EndMap;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "Operators/Text/StoredText.h"
 #include "authoring/AuthoringError.h"
 #include "authoring/TextEncoding.h"
 #include "authoring/Vocabulary.h"
@@ -164,11 +165,22 @@ std::string SceneTextReader::textValue(const YAML::Node& node, const std::string
     std::string text;
     if (node.IsNull()) return text;
     if (node.IsMap()) {
-        auto e = entries(node, what + " written as base64", {"base64"});
-        auto bytes = base64Bytes(required(e, node, "base64", what), what);
-        text.assign(bytes.begin(), bytes.end());
+        auto e = entries(node, what + " written as {utf8: text} or {base64: bytes}", {"utf8", "base64"});
+        if (lookup(e, "utf8") && lookup(e, "base64")) fail(node, what + " takes utf8 or base64, not both");
+        if (const auto* utf8 = lookup(e, "utf8")) {
+            // Stored as UTF-8 even where Windows-1252 would hold it.
+            if (!utf8->value.IsScalar() || !isValidUtf8(utf8->value.Scalar()))
+                fail(utf8->value, "expected text for " + what + ", found " + found(utf8->value));
+            text = std::string(kUtf8Mark) + utf8->value.Scalar();
+        } else {
+            auto bytes = base64Bytes(required(e, node, "base64", what), what);
+            text.assign(bytes.begin(), bytes.end());
+        }
     } else if (node.IsScalar()) {
+        // Scene text is UTF-8; the stored form is Windows-1252 where it
+        // holds every character, else UTF-8 after a byte-order mark.
         text = node.Scalar();
+        if (isValidUtf8(text)) text = encodeStoredText(decodeUtf8(text));
     } else {
         fail(node, "expected text for " + what + ", found " + found(node));
     }

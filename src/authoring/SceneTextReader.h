@@ -55,7 +55,10 @@ class SceneTextReader {
     std::vector<int32_t> intList(const YAML::Node& node, const std::string& what) const;
     // "#rrggbb", "#rrggbbaa" or [r, g, b, a]; packed with red in the low byte.
     uint32_t colorValue(const YAML::Node& node, const std::string& what) const;
-    // Text, or {base64: ...} for bytes that are not UTF-8; never a zero byte.
+    // The stored bytes of a text: scene text (UTF-8) as Windows-1252 where it
+    // holds every character, else as UTF-8 after a byte-order mark;
+    // {utf8: ...} for the second form whatever the characters, {base64: ...}
+    // for bytes as they are. Never a zero byte.
     std::string textValue(const YAML::Node& node, const std::string& what) const;
     std::vector<uint8_t> base64Bytes(const YAML::Node& node, const std::string& what) const;
 

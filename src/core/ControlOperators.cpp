@@ -1,6 +1,7 @@
 #include "core/ControlOperators.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace lantern {
 
@@ -23,7 +24,10 @@ void StringToFloat::update() {
         return;
     }
     float parsed = 0;
-    int converted = std::sscanf(source->getValue().text(), "%f", &parsed);
+    // A UTF-8 text's byte-order mark is no part of the number.
+    const char* text = source->getValue().text();
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+    int converted = std::sscanf(text, "%f", &parsed);
     if (converted == 1)
         value = parsed;
     else if (converted == 0)

@@ -29,9 +29,16 @@ class AudioStream {
     AudioStream(const AudioStream&) = delete;
     AudioStream& operator=(const AudioStream&) = delete;
 
-    // Decodes an mp3 (or other MPEG audio) file. Other rates are resampled
-    // and mono is doubled to stereo. False, with `error` set, when the file
-    // cannot be read or holds no audio.
+    // Decodes an mp3 (or other MPEG audio) file as far as it goes. Other
+    // rates, also rates that change inside the file (joined files), are
+    // resampled and mono is doubled to stereo. Junk between frames (a
+    // damaged download, zeros) is skipped whatever its length, leaving as
+    // much silence as the frames it could have held, and said in one
+    // warning line on stderr that names the file; metadata tags are passed
+    // over silently. Free-format streams (no bit rate in their headers) are
+    // not read. False, with `error` set in the player's words ("not an MP3
+    // file: it looks like Ogg Vorbis"), when the file cannot be read or
+    // holds no MPEG audio.
     bool openFile(const std::string& path);
     // Takes interleaved stereo samples at 44.1 kHz as they are.
     bool openSamples(std::vector<float> interleaved);

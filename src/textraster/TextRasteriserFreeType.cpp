@@ -22,11 +22,36 @@ namespace {
 
 struct LoadedFace {
     FT_Face face = nullptr;
-    bool embolden = false; // bold asked for, the face is not bold
-    bool oblique = false;  // italic asked for, the face is upright
+    bool embolden = false;  // bold asked for, the face is not bold
+    bool transform = false; // outlines go through `matrix` (the shear of a synthetic italic)
+    FT_Matrix matrix{0x10000, 0, 0, 0x10000};
     std::string family;
     std::string file;
 };
+
+// The shear of a synthetic italic, as fontconfig's own rule gives it.
+constexpr double kSyntheticShear = 0.2;
+
+// Where a face lacks bold or italic, fontconfig's configuration decides
+// what stands in: its rule for synthetic styles sets "embolden" and a
+// shearing "matrix" on the match (and reports the asked-for weight and
+// slant). A pinned configuration takes the same rule, so it behaves as the
+// system's does.
+constexpr const char* kSyntheticStyleRules = R"(
+<match target="font">
+  <test name="slant"><const>roman</const></test>
+  <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
+  <edit name="matrix" mode="assign"><times><name>matrix</name>
+    <matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix>
+  </times></edit>
+  <edit name="slant" mode="assign"><const>oblique</const></edit>
+</match>
+<match target="font">
+  <test name="weight" compare="less_eq"><const>medium</const></test>
+  <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
+  <edit name="embolden" mode="assign"><bool>true</bool></edit>
+  <edit name="weight" mode="assign"><const>bold</const></edit>
+</match>)";
 
 enum StyleBits { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeout = 8 };
 
@@ -37,10 +62,10 @@ struct FreeTypeTextRasteriser::Impl {
     FT_Library library = nullptr;
     FcConfig* config = nullptr; // null: fontconfig's current configuration
     bool ownConfig = false;
-    bool startedFontconfig = false;            // FcInit was called for the default configuration
-    std::map<std::string, LoadedFace> faces;   // by family + style
-    std::map<std::string, FT_Face> files;      // by file + index
-    std::map<char32_t, LoadedFace*> fallbacks; // faces for missing glyphs
+    bool startedFontconfig = false;          // FcInit was called for the default configuration
+    std::map<std::string, LoadedFace> faces; // by family + style
+    std::map<std::string, FT_Face> files;    // by file + index
+    std::map<std::pair<char32_t, int32_t>, LoadedFace*> fallbacks; // faces for missing glyphs, by style
     std::set<std::string> warned;
 
     ~Impl() {
@@ -83,10 +108,31 @@ struct FreeTypeTextRasteriser::Impl {
             out.face = openFile(out.file, index);
         }
         out.family = family ? reinterpret_cast<const char*>(family) : "";
-        out.embolden = (style & kBold) && weight < FC_WEIGHT_DEMIBOLD;
-        out.oblique = (style & kItalic) && slant == FC_SLANT_ROMAN;
+        // What the configuration asks for; without a rule for synthetic
+        // styles, the face's own weight and slant decide the same way.
+        FcBool embolden = FcFalse;
+        if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
+            out.embolden = embolden == FcTrue;
+        else
+            out.embolden = (style & kBold) && weight < FC_WEIGHT_DEMIBOLD;
+        FcMatrix* m = nullptr;
+        double xx = 1, xy = 0, yx = 0, yy = 1;
+        if (FcPatternGetMatrix(match, FC_MATRIX, 0, &m) == FcResultMatch && m) {
+            xx = m->xx, xy = m->xy, yx = m->yx, yy = m->yy;
+        } else if ((style & kItalic) && slant == FC_SLANT_ROMAN) {
+            xy = kSyntheticShear;
+        }
+        out.transform = xx != 1 || xy != 0 || yx != 0 || yy != 1;
+        auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); };
+        out.matrix = FT_Matrix{fixed(xx), fixed(xy), fixed(yx), fixed(yy)};
         FcPatternDestroy(match);
         return out.face != nullptr;
+    }
+
+    static void addStyle(FcPattern* pattern, int32_t style) {
+        FcPatternAddInteger(pattern, FC_WEIGHT, (style & kBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, (style & kItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     }
 
     LoadedFace* faceFor(std::string_view family, int32_t style) {
@@ -98,9 +144,7 @@ struct FreeTypeTextRasteriser::Impl {
         const std::string name(family);
         if (!name.empty())
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, (style & kBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, (style & kItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        addStyle(pattern, style);
         const bool found = matchInto(pattern, style, entry);
         FcPatternDestroy(pattern);
         if (!found) {
@@ -117,24 +161,28 @@ struct FreeTypeTextRasteriser::Impl {
         return &entry;
     }
 
-    // A face that has a glyph for c, for characters the chosen face lacks.
+    // A face that has a glyph for c, for characters the chosen face lacks,
+    // in the same style: bold and italic are what the configuration makes
+    // of them for that face, as for the main one.
     LoadedFace* fallbackFor(char32_t c, int32_t style) {
-        auto it = fallbacks.find(c);
+        style &= kBold | kItalic;
+        auto it = fallbacks.find({c, style});
         if (it != fallbacks.end()) return it->second;
         LoadedFace* found = nullptr;
         FcPattern* pattern = FcPatternCreate();
         FcCharSet* set = FcCharSetCreate();
         FcCharSetAddChar(set, static_cast<FcChar32>(c));
         FcPatternAddCharSet(pattern, FC_CHARSET, set);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        addStyle(pattern, style);
         auto entry = std::make_unique<LoadedFace>();
         if (matchInto(pattern, style, *entry) && FT_Get_Char_Index(entry->face, c) != 0) {
-            const std::string key = "\nfallback\n" + std::to_string(static_cast<uint32_t>(c));
+            const std::string key =
+                "\nfallback\n" + std::to_string(static_cast<uint32_t>(c)) + "\n" + std::to_string(style);
             found = &(faces[key] = *entry);
         }
         FcCharSetDestroy(set);
         FcPatternDestroy(pattern);
-        fallbacks[c] = found;
+        fallbacks[{c, style}] = found;
         return found;
     }
 };
@@ -148,7 +196,8 @@ FreeTypeTextRasteriser::FreeTypeTextRasteriser(std::string fontDirectory) : impl
         std::error_code ignored;
         const std::filesystem::path cache =
             std::filesystem::temp_directory_path(ignored) / "lantern-fontconfig";
-        const std::string conf = "<fontconfig><cachedir>" + cache.string() + "</cachedir></fontconfig>";
+        const std::string conf = "<fontconfig><cachedir>" + cache.string() + "</cachedir>" +
+                                 kSyntheticStyleRules + "</fontconfig>";
         FcConfigParseAndLoadFromMemory(impl_->config, reinterpret_cast<const FcChar8*>(conf.c_str()),
                                        FcFalse);
         FcConfigAppFontAddDir(impl_->config, reinterpret_cast<const FcChar8*>(fontDirectory.c_str()));
@@ -185,6 +234,14 @@ struct Target {
                 cover(x, y, 255);
     }
 };
+
+// C0 and C1 controls, DEL, and the zero-width format characters (joiners,
+// direction marks, variation selectors, the byte-order mark).
+bool isInvisible(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || c == 0xAD;
+}
 
 void drawGlyphBitmap(Target& target, const FT_Bitmap& bitmap, int32_t left, int32_t top) {
     for (unsigned row = 0; row < bitmap.rows; ++row) {
@@ -235,6 +292,11 @@ void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask
     const double strikeSize =
         (os2 && os2->yStrikeoutSize ? os2->yStrikeoutSize : face->underline_thickness) * unit;
 
+    // The advance of a space, for tab stops.
+    double spaceAdvance = em / 4.0;
+    if (FT_UInt space = FT_Get_Char_Index(face, U' '); space && FT_Load_Glyph(face, space, loadFlags) == 0)
+        spaceAdvance = gridFit ? face->glyph->advance.x / 64.0 : face->glyph->linearHoriAdvance / 65536.0;
+
     Target target{mask, width, height};
     const double startX = request.x + em / 6.0;
     double penX = startX;
@@ -253,7 +315,15 @@ void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask
             baseline += lineSpacing;
             continue;
         }
-        if (c == U'\r') continue;
+        if (c == U'\t') {
+            // Tab stops every four spaces from the line's start.
+            const double stop = 4.0 * spaceAdvance;
+            if (stop > 0) penX = startX + (std::floor((penX - startX) / stop + 1e-9) + 1.0) * stop;
+            continue;
+        }
+        // Control and format characters have no picture: nothing is drawn
+        // for them (no box of a missing glyph) and the pen stays.
+        if (isInvisible(c)) continue;
         LoadedFace* use = main;
         FT_UInt index = FT_Get_Char_Index(face, c);
         if (index == 0 && c >= 0x20) {
@@ -265,8 +335,9 @@ void FreeTypeTextRasteriser::rasterise(const TextRequest& request, uint8_t* mask
         }
         FT_GlyphSlot slot = use->face->glyph;
         if (FT_Load_Glyph(use->face, index, loadFlags) != 0) continue;
+        if (use->transform && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Transform(&slot->outline, &use->matrix);
         if (use->embolden) FT_GlyphSlot_Embolden(slot);
-        if (use->oblique) FT_GlyphSlot_Oblique(slot);
         const double advance = gridFit ? slot->advance.x / 64.0 : slot->linearHoriAdvance / 65536.0;
         // Whole pixels for grid-fitted text; anti-aliased text keeps the
         // fraction by moving the outline before it is rendered.

@@ -6,8 +6,11 @@
 // Family names are matched with fontconfig ("Arial" finds its metric twin
 // Liberation Sans when installed); a family that is not there falls back to
 // the default sans font, said once per family on stderr. Bold and italic go
-// to weight and slant (synthesised when the face lacks them); underline and
-// strikeout are drawn from the face's own metrics. Like the drawing this
+// to weight and slant; where the face lacks them, what fontconfig makes of
+// the match (emboldening, a shearing matrix) is applied, to the main face
+// and to the faces of fallback glyphs alike. Underline and strikeout are
+// drawn from the face's own metrics. Tabs advance to stops every four
+// spaces; control and zero-width characters draw nothing. Like the drawing this
 // replaces, the first line's box starts at the given point: the baseline
 // lies one cell ascent below it, and 1/6 em of padding comes before the
 // first character.

@@ -22,7 +22,8 @@ TEST(MessageBox, StartUpTextsStandAsWordedAndTheHintFollowsOnItsOwnLine) {
          "Sorry, your graphics card is not OpenGL 2.0 compatible. \n(No vertex texture image units are "
          "available.)\nlantern: 'lantern info --gl' shows what this machine's OpenGL offers.\n"},
         {"The following needed opengl extensions were not available:\nglActiveTexture\n", "see the GL",
-         "The following needed opengl extensions were not available:\nglActiveTexture\nlantern: see the GL\n"},
+         "The following needed opengl extensions were not available:\nglActiveTexture\nlantern: see the "
+         "GL\n"},
     };
     setMessageBoxesEnabled(false);
     for (const Case& c : cases) {

@@ -1,36 +1,26 @@
 #include "Operators/Bitmap/RenderText2.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Operators/Bitmap/PixelMath.h"
+#include "Operators/Text/StoredText.h"
 
 namespace lantern {
 
 RenderText2::RenderText2(int32_t width, int32_t height) : BitmapOperator(width, height) {}
 
-char32_t fromWindows1252(uint8_t byte) {
-    // 0x80..0x9F differ from Latin-1; the five undefined bytes map to
-    // themselves, as Windows converts them.
-    static const char32_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    if (byte >= 0x80 && byte < 0xA0) return high[byte - 0x80];
-    return byte;
-}
-
 std::u32string textRange(std::string_view text, int32_t first, int32_t end) {
-    const int32_t length = static_cast<int32_t>(text.size());
+    // Ranges count characters: bytes of a Windows-1252 text, code points
+    // of a UTF-8 one.
+    std::u32string characters = decodeStoredText(text);
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(characters.size(), INT32_MAX));
     end = std::min(end, length);
     if (end < first) first = end;
     if (first < 0) first = 0;
     const int32_t count = std::max(end - first, 0);
-    std::u32string out;
-    out.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        out.push_back(fromWindows1252(static_cast<uint8_t>(text[first + i])));
-    return out;
+    return characters.substr(static_cast<size_t>(first), static_cast<size_t>(count));
 }
 
 uint32_t blendCoverage(uint32_t pixel, uint32_t color, uint32_t coverage) {
@@ -69,7 +59,9 @@ void RenderText2::compute() {
     if (characters.empty()) return;
 
     TextRequest request;
-    request.family = family.view();
+    // fontconfig takes family names in UTF-8.
+    const std::string familyName = encodeUtf8(decodeStoredText(family.view()));
+    request.family = familyName;
     request.emSizePoints = static_cast<float>(static_cast<double>(points) * h / 256.0);
     request.style = styleBits;
     request.hint = hintValue;

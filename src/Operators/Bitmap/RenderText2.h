@@ -1,7 +1,8 @@
 #pragma once
 // RenderText2 (type 17): draws a range of a text in a font, size, style and
 // colour into a bitmap, over the pixels of input 0 or over transparent
-// black. Text bytes are Windows-1252 characters, as the files were written.
+// black. Texts are Windows-1252, as the files were written, or UTF-8 after a
+// byte-order mark; characters the font lacks come from fallback fonts.
 
 #include <vector>
 
@@ -23,7 +24,7 @@ class RenderText2 : public BitmapOperator {
     StringOperator& font = addParameter<StringOperator>();
     IntOperator& style = addParameter<IntOperator>(); // bold 1, italic 2, underline 4, strikeout 8
     IntOperator& hint = addParameter<IntOperator>();  // rendering hint minus one (0..4)
-    Vector2IntOperator& range = addParameter<Vector2IntOperator>(); // first, end (bytes)
+    Vector2IntOperator& range = addParameter<Vector2IntOperator>(); // first, end (characters)
     StringOperator& text = addParameter<StringOperator>();
 
     // Replaces the default rasteriser (null: back to the default).
@@ -39,11 +40,10 @@ class RenderText2 : public BitmapOperator {
 
 // The characters drawn for a text and range: first = range.x, end =
 // min(range.y, length); end < first moves first to end; first < 0 becomes 0;
-// count = max(end - first, 0) bytes from first, as Windows-1252 characters.
+// count = max(end - first, 0) characters from first. A stored text is
+// Windows-1252, or UTF-8 after a byte-order mark (Operators/Text/StoredText.h);
+// lengths and positions count characters either way.
 std::u32string textRange(std::string_view text, int32_t first, int32_t end);
-
-// One Windows-1252 byte as a Unicode code point.
-char32_t fromWindows1252(uint8_t byte);
 
 // Composites a colour with coverage over an RGBA pixel (straight alpha,
 // source over): the text's alpha is colour alpha x coverage.

@@ -1,5 +1,6 @@
 #include "Operators/Text/TextFromFile.h"
 
+#include "Operators/Text/StoredText.h"
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -96,7 +97,8 @@ SimpleString readTextInsideBase(std::string_view name) {
 void TextFromFile::update() {
     if (!dirty) return;
     clearDirty();
-    value = readTextInsideBase(fileName.getValue().view());
+    // File names on this system are UTF-8; the stored name may be either form.
+    value = readTextInsideBase(encodeUtf8(decodeStoredText(fileName.getValue().view())));
 }
 
 } // namespace lantern

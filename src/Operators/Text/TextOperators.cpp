@@ -1,5 +1,6 @@
 #include "Operators/Text/TextOperators.h"
 
+#include "Operators/Text/StoredText.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +12,22 @@ void TextAdd::update() {
     if (!dirty) return;
     clearDirty();
     std::string joined;
+    bool utf8 = false;
     if (inputs.size() >= 2)
         for (int32_t i = 0; i < inputs.size(); ++i)
-            if (auto* text = inputAs<StringOperator>(i)) joined += text->getValue().view();
+            if (auto* text = inputAs<StringOperator>(i)) {
+                joined += text->getValue().view();
+                utf8 = utf8 || isUtf8Text(text->getValue().view());
+            }
+    if (utf8) {
+        // One of them is UTF-8: the characters of all, in the form that
+        // holds them (the bytes of Windows-1252 ones alone join as before).
+        std::u32string characters;
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            if (auto* text = inputAs<StringOperator>(i))
+                characters += decodeStoredText(text->getValue().view());
+        joined = encodeStoredText(characters);
+    }
     value = SimpleString(joined);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Operators/Text/StoredText.h"
+
 namespace lantern {
 
 namespace {
@@ -23,16 +25,16 @@ struct WorkExhausted {};
 // with the square of the text and of the expression, which lets hostile
 // input run for many seconds; counting here bounds the total work of one
 // update, however the expression backtracks.
-class CountingIterator {
+template <typename Char> class CountingIterator {
   public:
     using iterator_category = std::random_access_iterator_tag;
-    using value_type = char;
+    using value_type = Char;
     using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
+    using pointer = const Char*;
+    using reference = const Char&;
 
     CountingIterator() = default;
-    CountingIterator(const char* p, int64_t* budget) : p_(p), budget_(budget) {}
+    CountingIterator(const Char* p, int64_t* budget) : p_(p), budget_(budget) {}
 
     reference operator*() const { return (spend(), *p_); }
     reference operator[](difference_type n) const { return (spend(), p_[n]); }
@@ -73,20 +75,20 @@ class CountingIterator {
     void spend() const {
         if (budget_ && --*budget_ < 0) throw WorkExhausted{};
     }
-    const char* p_ = nullptr;
+    const Char* p_ = nullptr;
     int64_t* budget_ = nullptr;
 };
 
-using CountingRegexIterator = boost::regex_token_iterator<CountingIterator>;
-
 // Up to index + 1 pieces from the start of text: the parts between
 // matches (split) or the matches themselves.
-std::vector<std::string> collectPieces(const std::string& text, const boost::regex& pattern, bool split,
-                                       int32_t index, int64_t& budget) {
-    std::vector<std::string> pieces;
+template <typename Char>
+std::vector<std::basic_string<Char>> collectPieces(const std::basic_string<Char>& text,
+                                                   const boost::basic_regex<Char>& pattern, bool split,
+                                                   int32_t index, int64_t& budget) {
+    std::vector<std::basic_string<Char>> pieces;
     if (index < 0) return pieces;
-    const CountingIterator first(text.data(), &budget), last(text.data() + text.size(), &budget);
-    CountingRegexIterator it(first, last, pattern, split ? -1 : 0), end;
+    const CountingIterator<Char> first(text.data(), &budget), last(text.data() + text.size(), &budget);
+    boost::regex_token_iterator<CountingIterator<Char>> it(first, last, pattern, split ? -1 : 0), end;
     for (; it != end && pieces.size() <= static_cast<size_t>(index); ++it) {
         const auto& piece = *it;
         pieces.emplace_back(text.data() + (piece.first - first),
@@ -119,9 +121,22 @@ void TextSubLine::update() {
         warnOnce("the text to split is longer than 1 MiB");
         return;
     }
-    boost::regex pattern;
+    // Texts in UTF-8 are matched by characters (code points); Windows-1252
+    // ones, one byte a character, as they always were.
+    static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide strings hold code points");
+    if (isUtf8Text(text) || isUtf8Text(expressionText.view())) {
+        const std::u32string chars = decodeStoredText(text), expr = decodeStoredText(expressionText.view());
+        split(std::wstring(expr.begin(), expr.end()), std::wstring(chars.begin(), chars.end()));
+    } else {
+        split(expressionText.str(), text);
+    }
+}
+
+template <typename Char>
+void TextSubLine::split(const std::basic_string<Char>& expressionText, const std::basic_string<Char>& text) {
+    boost::basic_regex<Char> pattern;
     try {
-        pattern.assign(expressionText.str(), boost::regex::perl);
+        pattern.assign(expressionText, boost::regex::perl);
     } catch (const boost::regex_error& e) {
         // Nesting beyond the parser's limit is a bound, not a typo.
         if (e.code() == boost::regex_constants::error_complexity) {
@@ -139,7 +154,13 @@ void TextSubLine::update() {
     try {
         const int32_t wanted = index.getValue();
         auto pieces = collectPieces(text, pattern, mode.getValue() != 0, wanted, budget);
-        if (!pieces.empty()) value = SimpleString(pieces[static_cast<uint32_t>(wanted) % pieces.size()]);
+        if (!pieces.empty()) {
+            const auto& piece = pieces[static_cast<uint32_t>(wanted) % pieces.size()];
+            if constexpr (sizeof(Char) == 1)
+                value = SimpleString(piece);
+            else
+                value = SimpleString(encodeStoredText(std::u32string(piece.begin(), piece.end())));
+        }
     } catch (const WorkExhausted&) {
         warnOnce("matching took more work than allowed");
     } catch (const std::exception&) {

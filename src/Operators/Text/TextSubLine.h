@@ -4,7 +4,9 @@
 // line of a text split at line feeds), with mode 0 the matches themselves.
 // Piece number `index` is taken, wrapping around to the start when the
 // text has fewer pieces. An expression that does not compile gives the
-// text "failed to split".
+// text "failed to split". A text or expression in UTF-8 (after a
+// byte-order mark) is matched by characters, and the piece is stored in the
+// form that holds its characters.
 //
 // Expressions come from files anyone may send, so matching is bounded:
 // the matcher never recurses (deep nesting cannot exhaust the stack), the
@@ -16,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Operators/Text/TextOperator.h"
 #include "core/ValueOperators.h"
@@ -39,6 +42,8 @@ class TextSubLine : public TextOperator {
     void update() override;
 
   private:
+    template <typename Char>
+    void split(const std::basic_string<Char>& expressionText, const std::basic_string<Char>& text);
     void warnOnce(const char* why);
     bool warned_ = false;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "BitmapTestSupport.h"
 #include "Operators/Bitmap/RenderText2.h"
@@ -52,6 +55,14 @@ TEST(RenderText2, RangeRule) {
     EXPECT_EQ(textRange("abcdefg", 9, 12), U"");
     EXPECT_EQ(textRange("", 0, 5), U"");
     EXPECT_EQ(textRange("a\x80\xe9", 0, 3), U"a\u20AC\u00E9");
+    // A UTF-8 text (after the byte-order mark) counts characters, not bytes.
+    const char* japanese = "\xEF\xBB\xBF\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86"; // 日本語テ
+    EXPECT_EQ(textRange(japanese, 1, 3), U"\u672c\u8a9e");
+    EXPECT_EQ(textRange(japanese, 2, 100), U"\u8a9e\u30c6");
+    EXPECT_EQ(textRange("\xEF\xBB\xBF"
+                        "e\xcc\x81!",
+                        0, 2),
+              U"e\u0301");
 }
 
 TEST(RenderText2, DrawsTheRangeWithTheRequestedFontAndSize) {
@@ -225,4 +236,118 @@ TEST(RenderText2, WithTheNullRasteriserTheInputShowsThrough) {
     setupText(op, "text", 0, 4);
     op.update();
     EXPECT_EQ(checksum(op.getBitmap()), checksum(source.pixels()));
+}
+
+// --- synthetic styles, fallback faces and characters without pictures ---
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped DejaVu Sans plus two faces from the system that have no bold
+// or italic of their own: VL Gothic (Japanese) and Symbola (symbols and
+// emoji), from fonts-vlgothic and fonts-symbola. Linked into one folder so
+// that nothing else installed takes part.
+const std::string& worldFontDirectory() {
+    static const std::string dir = [] {
+        const fs::path d = fs::temp_directory_path() / ("lantern-world-fonts-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        const std::pair<const char*, fs::path> fonts[] = {
+            {"DejaVuSans.ttf", fs::absolute(testData() / "fonts/DejaVuSans.ttf")},
+            {"VL-Gothic-Regular.ttf", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf"},
+            {"Symbola_hint.ttf", "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"},
+        };
+        for (const auto& [name, target] : fonts) {
+            EXPECT_TRUE(fs::exists(target)) << target << " is missing: run scripts/install-deps.sh";
+            std::error_code ec;
+            fs::create_symlink(target, d / name, ec);
+        }
+        return d.string();
+    }();
+    return dir;
+}
+
+FreeTypeTextRasteriser& worldRasteriser() {
+    static FreeTypeTextRasteriser raster(worldFontDirectory());
+    return raster;
+}
+
+struct Mask {
+    int32_t width = 160, height = 48;
+    std::vector<uint8_t> cover = std::vector<uint8_t>(size_t(width) * height, 0);
+    // Total coverage over columns [x0, x1).
+    long sum(int32_t x0 = 0, int32_t x1 = INT32_MAX) const {
+        long s = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = std::max(0, x0); x < std::min(width, x1); ++x)
+                s += cover[size_t(y) * width + x];
+        return s;
+    }
+    // The leftmost covered column in rows [y0, y1).
+    int32_t left(int32_t y0, int32_t y1) const {
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t y = y0; y < y1; ++y)
+                if (cover[size_t(y) * width + x]) return x;
+        return -1;
+    }
+};
+
+Mask rasterise(FreeTypeTextRasteriser& raster, std::string_view family, std::u32string_view text,
+               int32_t style, int32_t hint = 4) {
+    Mask m;
+    TextRequest r;
+    r.family = family;
+    r.emSizePoints = 18; // 24 pixels
+    r.style = style;
+    r.hint = hint;
+    r.text = text;
+    raster.rasterise(r, m.cover.data(), m.width, m.height);
+    return m;
+}
+
+} // namespace
+
+TEST(FreeTypeText, SyntheticBoldAndItalicForFacesWithoutThem) {
+    // fontconfig reports VL Gothic bold as bold (weight 200) with
+    // "embolden" set, and italic as oblique with a shearing matrix; both
+    // must show.
+    const Mask regular = rasterise(worldRasteriser(), "VL Gothic", U"日本", 0);
+    const Mask bold = rasterise(worldRasteriser(), "VL Gothic", U"日本", 1);
+    const Mask italic = rasterise(worldRasteriser(), "VL Gothic", U"日本", 2);
+    ASSERT_GT(regular.sum(), 20000);
+    EXPECT_GT(bold.sum(), regular.sum() * 11 / 10);
+    // The shear moves the top of the glyphs right of their foot.
+    EXPECT_GT(italic.left(4, 10) - italic.left(20, 26), regular.left(4, 10) - regular.left(20, 26) + 1);
+    EXPECT_NE(italic.cover, regular.cover);
+}
+
+TEST(FreeTypeText, FallbackGlyphsTakeTheSameStyleAsTheMainFace) {
+    // "A" from DejaVu Sans (no bold face in the folder), "日" from VL
+    // Gothic as the fallback: bold thickens both, not just one of them.
+    const Mask regular = rasterise(worldRasteriser(), "DejaVu Sans", U"A日", 0);
+    const Mask bold = rasterise(worldRasteriser(), "DejaVu Sans", U"A日", 1);
+    const int32_t split = 20;                       // "A" ends before x = 20 at 24 pixels
+    ASSERT_GT(regular.sum(split, INT32_MAX), 5000); // the fallback glyph is there
+    EXPECT_GT(bold.sum(0, split), regular.sum(0, split) * 11 / 10);
+    EXPECT_GT(bold.sum(split, INT32_MAX), regular.sum(split, INT32_MAX) * 11 / 10);
+    const Mask italic = rasterise(worldRasteriser(), "DejaVu Sans", U"A日", 2);
+    EXPECT_NE(italic.cover, regular.cover);
+}
+
+TEST(FreeTypeText, TabsAndControlCharactersDrawNoBoxes) {
+    // Grid-fitted, so that advances are whole pixels and sums exact.
+    const Mask plain = rasterise(worldRasteriser(), "DejaVu Sans", U"AB", 0, 3);
+    EXPECT_EQ(rasterise(worldRasteriser(), "DejaVu Sans", U"A\x01\x1b\u0085\u200dB", 0, 3).cover,
+              plain.cover);
+    EXPECT_EQ(rasterise(worldRasteriser(), "DejaVu Sans", U"\x07\x7f", 0, 3).sum(), 0);
+    // A tab goes to the next stop, four spaces from the line's start.
+    EXPECT_EQ(rasterise(worldRasteriser(), "DejaVu Sans", U"\tB", 0, 3).cover,
+              rasterise(worldRasteriser(), "DejaVu Sans", U"    B", 0, 3).cover);
+    // After "A" the same stop: the B lies where it lies without the A.
+    const Mask afterA = rasterise(worldRasteriser(), "DejaVu Sans", U"A\tB", 0, 3);
+    const Mask alone = rasterise(worldRasteriser(), "DejaVu Sans", U"\tB", 0, 3);
+    EXPECT_EQ(alone.sum(0, 30), 0);
+    EXPECT_GT(alone.sum(30, INT32_MAX), 1000);
+    EXPECT_EQ(afterA.sum(30, INT32_MAX), alone.sum(30, INT32_MAX));
+    EXPECT_EQ(afterA.left(0, afterA.height), plain.left(0, plain.height));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteBuilder.h"
+#include "Operators/Text/StoredText.h"
 #include "Operators/Text/TextFromFile.h"
 #include "Operators/Text/TextOperators.h"
 #include "Operators/Text/TextSubLine.h"
@@ -46,6 +47,48 @@ TEST(TextAdd, JoinsTwoOrMoreInputs) {
     EXPECT_EQ(text(add), "abcde");
     cd.setValue(SimpleString("CD"));
     EXPECT_EQ(text(add), "abCDe");
+}
+
+// The two stored forms: Windows-1252 bytes, or UTF-8 after the mark.
+#define MARK "\xEF\xBB\xBF"
+
+TEST(StoredText, ReadsAndWritesBothForms) {
+    struct Case {
+        std::u32string characters;
+        std::string stored;
+    } cases[] = {
+        {U"", ""},
+        {U"plain", "plain"},
+        {U"Caf\u00e9 5 \u20ac", "Caf\xe9 5 \x80"},                  // all in Windows-1252
+        {U"\u0081\u008d\u009d", "\x81\x8d\x9d"},                    // its undefined bytes
+        {U"\u65e5\u672c", MARK "\xe6\x97\xa5\xe6\x9c\xac"},         // Japanese
+        {U"e\u0301", MARK "e\xcc\x81"},                             // a combining accent
+        {U"\u20ac\U0001F3B5", MARK "\xe2\x82\xac\xf0\x9f\x8e\xb5"}, // an emoji makes all UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(encodeStoredText(c.characters), c.stored);
+        EXPECT_EQ(decodeStoredText(c.stored), c.characters);
+    }
+    // A mark before bytes that are no UTF-8: each bad byte is one U+FFFD.
+    EXPECT_EQ(decodeStoredText(MARK "a\xe9"
+                                    "b\xf0\x9f"),
+              U"a\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(decodeStoredText(MARK "\xc0\xaf\xed\xa0\x80"),
+              std::u32string(5, U'\uFFFD')); // overlong, surrogate
+    EXPECT_FALSE(isUtf8Text("\xEF\xBB"));
+}
+
+TEST(TextAdd, JoinsBothFormsByCharacters) {
+    TextAdd add;
+    Texts t;
+    t.wire(add, "Caf\xe9 ");
+    t.wire(add, MARK "\xe6\x97\xa5");
+    EXPECT_EQ(text(add), MARK "Caf\xc3\xa9 \xe6\x97\xa5");
+    // UTF-8 texts that Windows-1252 holds join into that form.
+    TextAdd plain;
+    t.wire(plain, "5 ");
+    t.wire(plain, MARK "\xe2\x82\xac");
+    EXPECT_EQ(text(plain), "5 \x80");
 }
 
 TEST(TextFromFloat, FormatsItsInput) {
@@ -143,6 +186,29 @@ TEST(TextSubLine, SplitsAndMatchesWithWrap) {
     for (const auto& c : cases)
         EXPECT_EQ(subLine(c.input, c.expression, c.mode, c.index), c.expected)
             << c.input << " / " << c.expression << " mode " << c.mode << " index " << c.index;
+}
+
+TEST(TextSubLine, Utf8TextsMatchByCharacters) {
+    struct Case {
+        const char* input;
+        const char* expression;
+        int32_t mode, index;
+        const char* expected;
+    } cases[] = {
+        // "日本語" split at "本": the parts are characters, not bytes.
+        {MARK "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", MARK "\xe6\x9c\xac", 1, 1, MARK "\xe8\xaa\x9e"},
+        // One '.' is one character of a UTF-8 text: the third of "日本語".
+        {MARK "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", ".", 0, 2, MARK "\xe8\xaa\x9e"},
+        // A UTF-8 expression on a Windows-1252 text; the piece stays Windows-1252.
+        {"caf\xe9|th\xe9", MARK "\\|", 1, 1, "th\xe9"},
+        {"a\xe9z", MARK "\xc3\xa9", 0, 0, "\xe9"},
+        // Windows-1252 alone: bytes, as always.
+        {"a\xe9z", "\xe9", 1, 1, "z"},
+        {MARK "x", MARK "(", 1, 0, "failed to split"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(subLine(c.input, c.expression, c.mode, c.index), c.expected)
+            << c.expression << " mode " << c.mode << " index " << c.index;
 }
 
 // Expressions from hostile files: deep nesting, long subjects and
@@ -255,6 +321,14 @@ TEST_F(TextFromFileTest, ReadsFilesInsideTheDataFolder) {
     EXPECT_EQ(read("sub\\zero.txt", &warned), "before");
     EXPECT_EQ(read("./sub/../hello.txt", &warned), ""); // ".." anywhere is refused
     EXPECT_TRUE(warned);
+}
+
+TEST_F(TextFromFileTest, FileNamesInEitherFormOpenTheUtf8Name) {
+    write(data_ / "caf\xc3\xa9.txt", MARK "\xe6\x97\xa5");
+    bool warned;
+    EXPECT_EQ(read("caf\xe9.txt", &warned), MARK "\xe6\x97\xa5"); // the name in Windows-1252
+    EXPECT_EQ(read(MARK "caf\xc3\xa9.txt", &warned), MARK "\xe6\x97\xa5");
+    EXPECT_FALSE(warned);
 }
 
 TEST_F(TextFromFileTest, MissingFilesAreSilentlyEmpty) {
