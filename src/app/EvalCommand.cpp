@@ -8,10 +8,10 @@
 
 #include "Operators/Render/FboTarget.h"
 #include "app/ArgumentParsing.h"
-#include "app/CommandLine.h"
 #include "app/DemoSession.h"
 #include "app/EvalFamilies.h"
 #include "app/EvalRender.h"
+#include "app/ExitStatus.h"
 #include "app/SceneInput.h"
 #include "app/StopSignal.h"
 #include "core/DemoContext.h"

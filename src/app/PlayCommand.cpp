@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "platform/MessageBox.h"
 
 namespace lantern {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/ArgumentParsing.h"
-#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "app/OfflineRenderer.h"
 #include "app/OperatorProfile.h"
 #include "app/SceneInput.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Operators/Bitmap/PngCodec.h"
-#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "app/RenderProgress.h"
 #include "app/StopSignal.h"
 

@@ -115,9 +115,9 @@ TEST_F(DemoSessionTest, AFileThatDoesNotLoadIsNamedAndTheProcessStateStillGoes) 
         const char* file;
         const char* text;
     };
-    for (const Case& c : {Case{"broken.yaml", "operators:\n  - {type: RenderTarget\n"},
-                          Case{"unknown.yaml", "operators:\n  - type: NoSuchType\n"},
-                          Case{"data.bin", "not a scene"}}) {
+    for (const Case& c :
+         {Case{"broken.yaml", "operators:\n  - {type: RenderTarget\n"},
+          Case{"unknown.yaml", "operators:\n  - type: NoSuchType\n"}, Case{"data.bin", "not a scene"}}) {
         SCOPED_TRACE(c.file);
         DemoSession session;
         ASSERT_TRUE(open(session));

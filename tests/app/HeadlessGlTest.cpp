@@ -18,9 +18,9 @@
 #include "Operators/Bitmap/PngCodec.h"
 #include "Operators/Text/TextFromFile.h"
 #include "app/Driver.h"
-#include "app/GlStartup.h"
 #include "app/RenderCommand.h"
 #include "glsl/GlEntryPoints.h"
+#include "platform/GlStartup.h"
 
 namespace lantern {
 namespace {
