@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/ArgumentParsing.h"
+#include "app/CommandOptions.h"
 
 namespace lantern {
 
@@ -65,68 +65,26 @@ std::pair<size_t, size_t> findFramePattern(const std::string& path) {
 
 bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& options, bool& help,
                           std::string& error) {
-    help = false;
     bool haveFile = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        auto seconds = [&](double& out) {
-            std::string v;
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, out) || out < 0) {
-                error = a + " wants seconds from 0 on, not '" + v + "'";
-                return false;
-            }
-            return true;
-        };
-        std::string v;
-        double d;
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        } else if (a == "--out" || a == "-o") {
-            if (!value(options.out)) return false;
-            if (options.out.empty()) {
-                error = "--out needs a file name";
-                return false;
-            }
-        } else if (a == "--fps") {
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
-                error = "--fps wants frames per second above 0 and up to 1000, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--size") {
-            if (!value(v)) return false;
-            if (!parseSize(v, options.width, options.height)) {
-                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--from") {
-            if (!seconds(options.from)) return false;
-        } else if (a == "--to") {
-            if (!seconds(d)) return false;
-            options.to = d;
-        } else if (a == "--at") {
-            if (!seconds(d)) return false;
-            options.at = d;
-        } else if (a == "--music") {
-            if (!value(options.music)) return false;
-        } else if (a == "--no-music") {
-            options.noMusic = true;
-        } else if (a == "--stats") {
-            options.stats = true;
-        } else if (!takeFileArgument(a, options.file, haveFile, error)) {
-            return false;
-        }
-    }
+    const std::vector<CommandOption> rows = {
+        CommandOption{"--out", "-o", true,
+                      [&options](const std::string& v, std::string& error) {
+                          options.out = v;
+                          if (!v.empty()) return true;
+                          error = "--out needs a file name";
+                          return false;
+                      }},
+        fpsOption(options.fps),
+        sizeOption(options.width, options.height),
+        secondsOption("--from", options.from),
+        secondsOption("--to", options.to),
+        secondsOption("--at", options.at),
+        musicOption(options.music),
+        switchOption("--no-music", options.noMusic),
+        switchOption("--stats", options.stats),
+    };
+    if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
+    if (help) return true;
     if (!haveFile) {
         error = "which demo? give FILE";
         return false;
