@@ -82,6 +82,8 @@ class Player {
     // SDL's video on a real display; false, with the reason said, without one.
     bool startDisplay();
     bool openSoundtrack();
+    // A start time the demo reaches, or the reason shown.
+    bool startBeforeTheEnd();
     // The window with the demo's GL ready, or the reason shown.
     bool openWindow();
     bool load();
@@ -132,6 +134,7 @@ int Player::run() {
     // The soundtrack is decoded before anything slow happens, so a missing
     // file is reported at once rather than after loading.
     if (!openSoundtrack()) return 1;
+    if (!startBeforeTheEnd()) return 1;
 
     demoContext().setResolution(settings_.width, settings_.height);
     if (!openWindow()) return 1;
@@ -159,6 +162,23 @@ bool Player::startDisplay() {
                  "lantern: no display (SDL video driver '%s'): play needs a window; "
                  "'lantern render' draws a demo without one\n",
                  driver ? driver : "none");
+    return false;
+}
+
+bool Player::startBeforeTheEnd() {
+    const double start = options_.startSeconds;
+    if (start <= 0) return true;
+    const double music =
+        session_.hasMusic() ? AudioStream::bytes2Seconds(session_.stream().lengthBytes()) : 0;
+    const bool musicFirst = session_.hasMusic() && music < double(kEndSeconds);
+    // The music stops at its end, the clock runs past the end time at once.
+    if (start < (musicFirst ? music : double(kEndSeconds))) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %g s lies past the demo's end at %.2f s (%s)",
+                  options_.warmUpStart ? "--seek" : "--start", start,
+                  musicFirst ? music : double(kEndSeconds),
+                  musicFirst ? "the end of the music" : "the player's end time");
+    showError(text);
     return false;
 }
 

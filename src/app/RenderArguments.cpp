@@ -28,7 +28,8 @@ const char* const kRenderUsage =
     "              (Pid, ArrayFIFO, spectrum) equal those of a render from 0: spans\n"
     "              rendered apart join into the whole (ffmpeg -f concat)\n"
     "  --to S      end time: frames before S (default: the end of the music, else\n"
-    "              of the last clip)\n"
+    "              of the last clip, but at most 231 s, where the player stops:\n"
+    "              the earlier of the two)\n"
     "  --at S      render only the frame at S seconds, after stepping the frames\n"
     "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
@@ -157,14 +158,25 @@ float gridFrameTime(int64_t k, double fps) {
     return static_cast<float>(double(k) / fps);
 }
 
+namespace {
+
+// A frame index from a product of time and rate: times too large for an
+// index (--to 1e308) end at the largest one instead of overflowing.
+int64_t frameIndex(double frames) {
+    constexpr double kLast = 4611686018427387904.0; // 2^62
+    return frames >= kLast ? int64_t(kLast) : int64_t(frames);
+}
+
+} // namespace
+
 int64_t nearestGridFrame(double t, double fps) {
-    return int64_t(std::floor(t * fps + 0.5));
+    return frameIndex(std::floor(t * fps + 0.5));
 }
 
 int64_t gridFramesBefore(double t, double fps) {
     // A hair of tolerance so that 2.0 s at 60 fps ends before frame 120,
     // not 121.
-    return std::max<int64_t>(0, int64_t(std::ceil(t * fps - 1e-9)));
+    return std::max<int64_t>(0, frameIndex(std::ceil(t * fps - 1e-9)));
 }
 
 int64_t renderFirstFrame(double from, double fps) {
