@@ -84,6 +84,8 @@ class Player {
     bool openSoundtrack();
     // A start time the demo reaches, or the reason shown.
     bool startBeforeTheEnd();
+    // The scene file is there, or its absence shown.
+    bool sceneExists();
     // The window with the demo's GL ready, or the reason shown.
     bool openWindow();
     bool load();
@@ -117,6 +119,9 @@ class Player {
 
 int Player::run() {
     if (!options_.headless && !startDisplay()) return 1;
+    // The scene is looked for before anything is asked or opened: without
+    // it there is nothing to set up or to hear.
+    if (!sceneExists()) return 1;
     if (!processorSupported()) {
         showError(kProcessorMessage);
         return 1;
@@ -162,6 +167,17 @@ bool Player::startDisplay() {
                  "lantern: no display (SDL video driver '%s'): play needs a window; "
                  "'lantern render' draws a demo without one\n",
                  driver ? driver : "none");
+    return false;
+}
+
+bool Player::sceneExists() {
+    std::error_code ec;
+    std::filesystem::path path(options_.dataPath);
+    if (std::filesystem::is_directory(path, ec)) path /= "data.bin";
+    if (std::filesystem::exists(path, ec)) return true;
+    showError(
+        path.string() +
+        ": no such file (lantern plays a data.bin, a folder holding one, or scene text: lantern play FILE)");
     return false;
 }
 

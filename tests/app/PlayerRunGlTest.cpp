@@ -278,6 +278,20 @@ TEST_F(PlayerRun, AMissingSoundtrackIsNamed) {
     EXPECT_EQ(err.rfind("lantern: ", 0), 0u) << err;
 }
 
+// Neither the data.bin nor the soundtrack is there: the data.bin is named,
+// alone, before the dialog would be asked.
+TEST_F(PlayerRun, AMissingDataBinIsReportedFirst) {
+    fs::remove(dir / "data.bin");
+    options.showDialog = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlayer(options), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "lantern: " + (dir / "data.bin").string() +
+                  ": no such file (lantern plays a data.bin, a folder holding one, or scene text: lantern "
+                  "play FILE)\n");
+}
+
 TEST_F(PlayerRun, ABadSceneFileIsReportedWithItsOffset) {
     options.noMusic = true;
     std::ofstream(dir / "data.bin", std::ios::binary) << "not zlib at all";
