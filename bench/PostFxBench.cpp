@@ -44,9 +44,9 @@
 #include "Operators/Render/fxDisplace2D.h"
 #include "Operators/Render/fxDistortRGB.h"
 #include "Operators/Render/fxPS2Blur.h"
-#include "app/GlStartup.h"
 #include "core/DemoContext.h"
 #include "math/Matrix4.h"
+#include "platform/GlStartup.h"
 
 using namespace lantern;
 

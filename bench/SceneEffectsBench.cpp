@@ -22,8 +22,8 @@
 #include "Operators/Scene/SceneSelect.h"
 #include "Operators/Scene/SceneToRender.h"
 #include "Operators/Scene/SceneTransform.h"
-#include "app/GlStartup.h"
 #include "core/DemoContext.h"
+#include "platform/GlStartup.h"
 
 using namespace lantern;
 

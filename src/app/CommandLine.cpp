@@ -81,14 +81,6 @@ bool takeInflateLimitOption(std::vector<std::string>& args) {
     return true;
 }
 
-} // namespace
-
-void printError(const std::string& message) {
-    std::fprintf(stderr, "lantern: %s\n", message.c_str());
-}
-
-namespace {
-
 // The commands report what they expect to fail (a bad file, a missing
 // device) themselves. Anything that still escapes one, such as the memory
 // budget running out while a demo plays, ends lantern with its message

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace lantern {
+#include "app/ExitStatus.h"
 
-// Exit statuses shared by every command.
-enum ExitStatus : int { kExitOk = 0, kExitBadInput = 1, kExitUsage = 2 };
+namespace lantern {
 
 // One subcommand: its name, a one-line summary, and its entry point, which
 // gets the arguments after the command name.
@@ -19,8 +18,5 @@ struct Command {
 
 // Dispatches to a command; returns the process exit status.
 int runCommandLine(int argc, char** argv);
-
-// "lantern: <message>" on stderr.
-void printError(const std::string& message);
 
 } // namespace lantern

@@ -8,9 +8,9 @@
 #include "Operators/Text/TextFromFile.h"
 #include "app/Frame.h"
 #include "app/GlReport.h"
-#include "app/GlStartup.h"
 #include "app/SceneInput.h"
 #include "core/DemoContext.h"
+#include "platform/GlStartup.h"
 #include "scenefile/ProcessState.h"
 
 namespace lantern {

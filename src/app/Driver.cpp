@@ -14,11 +14,11 @@
 #include "app/DemoSession.h"
 #include "app/Frame.h"
 #include "app/GlReport.h"
-#include "app/GlStartup.h"
 #include "app/SetupDialog.h"
 #include "core/DemoContext.h"
 #include "core/KeyBind.h"
 #include "platform/AudioStream.h"
+#include "platform/GlStartup.h"
 #include "platform/MessageBox.h"
 
 namespace lantern {
@@ -84,6 +84,10 @@ class Player {
     // SDL's video on a real display; false, with the reason said, without one.
     bool startDisplay();
     bool openSoundtrack();
+    // A start time the demo reaches, or the reason shown.
+    bool startBeforeTheEnd();
+    // The scene file is there, or its absence shown.
+    bool sceneExists();
     // The window with the demo's GL ready, or the reason shown.
     bool openWindow();
     bool load();
@@ -117,6 +121,9 @@ class Player {
 
 int Player::run() {
     if (!options_.headless && !startDisplay()) return 1;
+    // The scene is looked for before anything is asked or opened: without
+    // it there is nothing to set up or to hear.
+    if (!sceneExists()) return 1;
     if (!processorSupported()) {
         showError(kProcessorMessage, "");
         return 1;
@@ -134,6 +141,7 @@ int Player::run() {
     // The soundtrack is decoded before anything slow happens, so a missing
     // file is reported at once rather than after loading.
     if (!openSoundtrack()) return 1;
+    if (!startBeforeTheEnd()) return 1;
 
     demoContext().setResolution(settings_.width, settings_.height);
     if (!openWindow()) return 1;
@@ -161,6 +169,34 @@ bool Player::startDisplay() {
                  "lantern: no display (SDL video driver '%s'): play needs a window; "
                  "'lantern render' draws a demo without one\n",
                  driver ? driver : "none");
+    return false;
+}
+
+bool Player::sceneExists() {
+    std::error_code ec;
+    std::filesystem::path path(options_.dataPath);
+    if (std::filesystem::is_directory(path, ec)) path /= "data.bin";
+    if (std::filesystem::exists(path, ec)) return true;
+    showError(
+        path.string() +
+        ": no such file (lantern plays a data.bin, a folder holding one, or scene text: lantern play FILE)");
+    return false;
+}
+
+bool Player::startBeforeTheEnd() {
+    const double start = options_.startSeconds;
+    if (start <= 0) return true;
+    const double music =
+        session_.hasMusic() ? AudioStream::bytes2Seconds(session_.stream().lengthBytes()) : 0;
+    const bool musicFirst = session_.hasMusic() && music < double(kEndSeconds);
+    // The music stops at its end, the clock runs past the end time at once.
+    if (start < (musicFirst ? music : double(kEndSeconds))) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %g s lies past the demo's end at %.2f s (%s)",
+                  options_.warmUpStart ? "--seek" : "--start", start,
+                  musicFirst ? music : double(kEndSeconds),
+                  musicFirst ? "the end of the music" : "the player's end time");
+    showError(text);
     return false;
 }
 

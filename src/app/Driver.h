@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "app/GlStartup.h" // the start-up messages the player shows
+#include "platform/DisplaySettings.h"
+#include "platform/GlStartup.h" // the start-up messages the player shows
 #include "platform/Window.h"
-#include "scenefile/DisplaySettings.h"
 
 namespace lantern {
 

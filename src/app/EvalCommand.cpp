@@ -1,5 +1,7 @@
 #include "app/EvalCommand.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -7,15 +9,19 @@
 #include <vector>
 
 #include "Operators/Render/FboTarget.h"
+#include "Operators/Scene/SceneOperator.h"
 #include "app/ArgumentParsing.h"
-#include "app/CommandLine.h"
 #include "app/DemoSession.h"
 #include "app/EvalFamilies.h"
+#include "app/EvalGlState.h"
 #include "app/EvalRender.h"
+#include "app/ExitStatus.h"
+#include "app/Frame.h"
 #include "app/SceneInput.h"
 #include "app/StopSignal.h"
 #include "core/DemoContext.h"
 #include "core/EvalRequest.h"
+#include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 
@@ -38,7 +44,14 @@ const char* kEvalUsage =
     "Meshes print 'points P lines L triangles T quads Q', then one line per vertex:\n"
     "px py pz tx ty tz bx by bz nx ny nz r g b a u0 v0 u1 v1 (colour bytes 0..255);\n"
     "with --out PATH.obj they are written as Wavefront OBJ instead (positions, normals,\n"
-    "uv0; points as p, lines as l, triangles and quads as f).\n";
+    "uv0; points as p, lines as l, triangles and quads as f).\n"
+    "\n"
+    "       lantern eval FILE --gl-state NODE [--at T] [--size WxH]\n"
+    "Draws the demo's frame at T after loading as above and prints the GL state the\n"
+    "scene node NODE (a name, or an item number) sees each time it is drawn: one block\n"
+    "per pass of every scene that draws it (0 setup, 1 shadow, once per shadow-casting\n"
+    "light, 2 draw), one 'name value' line per entry: matrices, bindings, enables,\n"
+    "lights, blend, depth, fog and the render target drawn into.\n";
 
 struct EvalArgs {
     std::string file;
@@ -47,6 +60,7 @@ struct EvalArgs {
     float at = 0;
     int32_t width = 0, height = 0; // --size; 0: the demo's screen size
     EvalRequest request;
+    bool glState = false; // --gl-state NODE: item or name is the node
 };
 
 bool parseSamples(const std::string& text, EvalRequest& request) {
@@ -85,6 +99,14 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
             ++i;
         } else if (a == "--size" && hasValue && parseSize(args[i + 1], out.width, out.height)) {
             ++i;
+        } else if (a == "--gl-state" && hasValue && !out.glState && out.item == 0 && out.name.empty()) {
+            out.glState = true;
+            long item;
+            const std::string& node = args[++i];
+            if (parseInteger(node, item) && item > 0 && item <= INT32_MAX)
+                out.item = int32_t(item);
+            else
+                out.name = node;
         } else if (!a.starts_with("-") && out.file.empty()) {
             out.file = a;
         } else {
@@ -92,6 +114,8 @@ std::optional<EvalArgs> parseEvalArgs(const std::vector<std::string>& args) {
         }
     }
     if (out.file.empty() || (out.item == 0) == out.name.empty()) return std::nullopt;
+    // The state is printed, nothing written or sampled.
+    if (out.glState && (!out.request.outPath.empty() || out.request.sampleCount > 0)) return std::nullopt;
     return out;
 }
 
@@ -151,6 +175,33 @@ int printOutput(Operator& op, int32_t item, const EvalRequest& request, const st
     return kExitBadInput;
 }
 
+// --gl-state: the demo's frame at t drawn with the node watched.
+int printGlState(const Demo& demo, Operator& node, int32_t item, float t,
+                 const std::vector<std::string>& names, const std::string& path) {
+    const OperatorType* type = findOperatorType(node.typeId());
+    const std::string what = "item " + std::to_string(item) + " (" + (type ? type->name : "?") + ")";
+    if (!dynamic_cast<SceneOperator*>(&node)) {
+        printError(path + ": " + what + " is no scene node: --gl-state watches what a scene node sees");
+        return kExitBadInput;
+    }
+    if (!openEvalContext()) return kExitBadInput;
+    GlStateWatch watch(node);
+    setOperatorProfiler(&watch);
+    beginFrameLoop();
+    drawFrame(t);
+    setOperatorProfiler(nullptr);
+    // The pooled targets go while the context exists.
+    releaseRenderResources();
+    if (watch.seen().empty()) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%g", double(t));
+        printError(path + ": " + what + " is not drawn in the frame at " + at + " s");
+        return kExitBadInput;
+    }
+    printGlStates(stdout, demo, watch.seen(), names);
+    return kExitOk;
+}
+
 } // namespace
 
 int runEvalCommand(const std::vector<std::string>& args) {
@@ -184,8 +235,18 @@ int runEvalCommand(const std::vector<std::string>& args) {
         DemoSession::Loading loading;
         loading.settings = DisplaySettings();
         loading.precompute = false;
+        std::vector<std::string> names;
+        for (const auto& [name, id] : input.names)
+            if (id > 0) {
+                if (names.size() <= size_t(id)) names.resize(size_t(id) + 1);
+                names[size_t(id)] = name;
+            }
         std::string error;
-        if (!session.load(std::move(input), loading, error)) {
+        // Watching a node's draws needs the measured classes.
+        setProfiledOperators(parsed->glState);
+        const bool loaded = session.load(std::move(input), loading, error);
+        setProfiledOperators(false);
+        if (!loaded) {
             printError(error);
             return kExitBadInput;
         }
@@ -202,6 +263,7 @@ int runEvalCommand(const std::vector<std::string>& args) {
         if (parsed->width > 0) demoContext().setResolution(parsed->width, parsed->height);
         bool usedGl = false;
         if (!settleLikeThePlayer(*demo, path, usedGl)) return kExitBadInput;
+        if (parsed->glState) return printGlState(*demo, *op, parsed->item, parsed->at, names, path);
         demoContext().setTime(parsed->at);
         const int status = printOutput(*op, parsed->item, parsed->request, path);
         // The pooled targets go while the context exists.

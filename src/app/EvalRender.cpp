@@ -7,11 +7,11 @@
 #include "Operators/Render/FboTarget.h"
 #include "Operators/Render/RenderOperator.h"
 #include "Operators/Render/RenderReadback.h"
-#include "app/CommandLine.h"
 #include "app/DemoSession.h"
 #include "app/Driver.h"
-#include "app/GlStartup.h"
+#include "app/ExitStatus.h"
 #include "core/DemoContext.h"
+#include "platform/GlStartup.h"
 
 namespace lantern {
 

@@ -7,8 +7,8 @@
 #include "Operators/Render/FboTarget.h"
 #include "Operators/Render/RenderReadback.h"
 #include "Operators/Scene/SceneToRender.h"
-#include "app/CommandLine.h"
 #include "app/EvalRender.h"
+#include "app/ExitStatus.h"
 #include "core/DemoContext.h"
 
 namespace lantern {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <set>
 
-#include "app/GlStartup.h"
 #include "app/GlTimer.h"
 #include "glsl/GlEntryPoints.h"
+#include "platform/GlStartup.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "app/GlReport.h"
 #include "app/SceneInput.h"
 #include "scenefile/OperatorFactory.h"

@@ -101,6 +101,11 @@ double OfflineRenderer::defaultEnd() const {
     return std::min(end, double(kEndSeconds));
 }
 
+std::string OfflineRenderer::defaultEndReason() const {
+    if (defaultEnd() >= double(kEndSeconds)) return "the player's end time";
+    return hasMusic() ? "the end of the music" : "the end of the last clip";
+}
+
 const std::vector<uint8_t>& OfflineRenderer::renderFrame(float t) {
     const double start = steadySeconds();
     session_.feedAudio(t);

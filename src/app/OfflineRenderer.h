@@ -45,6 +45,9 @@ class OfflineRenderer {
     // The music's end, or the end of the last clip without music; capped
     // at the player's end time.
     double defaultEnd() const;
+    // What defaultEnd is: "the end of the music", "the end of the last
+    // clip", or "the player's end time" when that comes first.
+    std::string defaultEndReason() const;
     int32_t width() const { return width_; }
     // Every renderFrame's time to draw and read back, and where the
     // loading time went.

@@ -1,13 +1,9 @@
 #include "app/PlayCommand.h"
 
-#include "app/ArgumentParsing.h"
-
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
-#include "app/CommandLine.h"
+#include "app/CommandOptions.h"
+#include "app/ExitStatus.h"
 #include "platform/MessageBox.h"
 
 namespace lantern {
@@ -50,105 +46,48 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "steps the frames in between as --seek does (back: again from 0), giving up\n"
                          "with a note after 3 s of stepping.\n";
 
-bool parseAspect(const std::string& text, float& out) {
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        double v;
-        if (!parseFiniteNumber(text, v) || v <= 0) return false;
-        out = float(v);
-        return true;
-    }
-    long a, b;
-    if (!parseInteger(text.substr(0, colon), a) || !parseInteger(text.substr(colon + 1), b) || a < 1 || b < 1)
-        return false;
-    // The same single-precision quotient as the dialog's lines (16:9 is
-    // 1.7777778).
-    out = float(a) / float(b);
-    return true;
-}
-
 } // namespace
 
 bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help,
                         std::string& error) {
-    help = false;
     bool haveFile = false;
-    bool anyOption = false;
+    bool noDialog = false;
     // Choices given on the command line stand for themselves: a window
     // unless --fullscreen is asked for.
     options.settings.fullScreen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
+    auto start = [&options](const char* name, bool warmUp) {
+        CommandOption row = secondsOption(name, options.startSeconds);
+        row.apply = [apply = row.apply, &options, warmUp](const std::string& v, std::string& error) {
+            if (!apply(v, error)) return false;
+            options.warmUpStart = warmUp;
             return true;
         };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        }
-        if (a.rfind("--", 0) == 0) anyOption = true;
-        if (a == "--music") {
-            if (!value(v)) return false;
-            options.musicPath = v;
-        } else if (a == "--no-music") {
-            options.noMusic = true;
-        } else if (a == "--stats") {
-            options.stats = true;
-        } else if (a == "--watch") {
-            options.watch = true;
-        } else if (a == "--no-dialog") {
-        } else if (a == "--size") {
-            if (!value(v)) return false;
-            if (!parseSize(v, options.settings.width, options.settings.height)) {
-                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--windowed") {
-            options.settings.fullScreen = false;
-        } else if (a == "--fullscreen") {
-            options.settings.fullScreen = true;
-        } else if (a == "--aspect") {
-            if (!value(v)) return false;
-            if (!parseAspect(v, options.settings.aspectRatio)) {
-                error = "--aspect wants W:H or a positive number, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--quality") {
-            long q;
-            if (!value(v)) return false;
-            if (!parseInteger(v, q) || q < 0 || q > 4) {
-                error = "--quality wants 0 to 4, not '" + v + "'";
-                return false;
-            }
-            options.settings.quality = int32_t(q);
-        } else if (a == "--samples") {
-            long s;
-            if (!value(v)) return false;
-            if (!parseInteger(v, s) || (s != 0 && s != 2 && s != 4)) {
-                error = "--samples wants 0, 2 or 4, not '" + v + "'";
-                return false;
-            }
-            options.settings.samples = int32_t(s);
-        } else if (a == "--start" || a == "--seek") {
-            double s;
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, s) || s < 0) {
-                error = a + " wants seconds from 0 on, not '" + v + "'";
-                return false;
-            }
-            options.startSeconds = s;
-            options.warmUpStart = a == "--seek";
-        } else if (!takeFileArgument(a, options.dataPath, haveFile, error)) {
-            return false;
-        }
-    }
-    options.showDialog = !anyOption;
+        return row;
+    };
+    auto screenMode = [&options](const char* name, bool full) {
+        return CommandOption{name, "", false, [&options, full](const std::string&, std::string&) {
+                                 options.settings.fullScreen = full;
+                                 return true;
+                             }};
+    };
+    const std::vector<CommandOption> rows = {
+        musicOption(options.musicPath),
+        switchOption("--no-music", options.noMusic),
+        switchOption("--stats", options.stats),
+        switchOption("--watch", options.watch),
+        switchOption("--no-dialog", noDialog),
+        sizeOption(options.settings.width, options.settings.height),
+        screenMode("--windowed", false),
+        screenMode("--fullscreen", true),
+        aspectOption(options.settings.aspectRatio),
+        qualityOption(options.settings.quality),
+        samplesOption(options.settings.samples),
+        start("--start", false),
+        start("--seek", true),
+    };
+    int matched = 0;
+    if (!parseCommandOptions(args, rows, options.dataPath, haveFile, help, error, &matched)) return false;
+    options.showDialog = matched == 0;
     return true;
 }
 

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "app/ArgumentParsing.h"
-#include "app/CommandLine.h"
+#include "app/CommandOptions.h"
+#include "app/ExitStatus.h"
 #include "app/OfflineRenderer.h"
 #include "app/OperatorProfile.h"
 #include "app/SceneInput.h"
@@ -39,64 +40,27 @@ const char* const kProfileUsage =
 
 bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions& options, bool& help,
                            std::string& error) {
-    help = false;
     bool haveFile = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string v;
-        auto value = [&] {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        auto seconds = [&](std::optional<double>& out) {
-            double d;
-            if (!value()) return false;
-            if (!parseFiniteNumber(v, d) || d < 0) {
-                error = a + " wants seconds from 0 on, not '" + v + "'";
-                return false;
-            }
-            out = d;
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        } else if (a == "--at") {
-            if (!seconds(options.at)) return false;
-        } else if (a == "--from") {
-            if (!seconds(options.from)) return false;
-        } else if (a == "--to") {
-            if (!seconds(options.to)) return false;
-        } else if (a == "--fps") {
-            if (!value()) return false;
-            if (!parseFiniteNumber(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
-                error = "--fps wants frames per second above 0 and up to 1000, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--size") {
-            if (!value()) return false;
-            if (!parseSize(v, options.width, options.height)) {
-                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--top") {
-            long n;
-            if (!value()) return false;
-            if (!parseInteger(v, n) || n < 0 || n > 1000000) {
-                error = "--top wants a number of rows from 0 (all) on, not '" + v + "'";
-                return false;
-            }
-            options.top = size_t(n);
-        } else if (a == "--json") {
-            options.json = true;
-        } else if (!takeFileArgument(a, options.file, haveFile, error)) {
-            return false;
-        }
-    }
+    const std::vector<CommandOption> rows = {
+        secondsOption("--at", options.at),
+        secondsOption("--from", options.from),
+        secondsOption("--to", options.to),
+        fpsOption(options.fps),
+        sizeOption(options.width, options.height),
+        CommandOption{"--top", "", true,
+                      [&options](const std::string& v, std::string& error) {
+                          long n;
+                          if (!parseInteger(v, n) || n < 0 || n > 1000000) {
+                              error = "--top wants a number of rows from 0 (all) on, not '" + v + "'";
+                              return false;
+                          }
+                          options.top = size_t(n);
+                          return true;
+                      }},
+        switchOption("--json", options.json),
+    };
+    if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
+    if (help) return true;
     if (!haveFile) {
         error = "which demo? give FILE";
         return false;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/ArgumentParsing.h"
+#include "app/CommandOptions.h"
 
 namespace lantern {
 
@@ -28,7 +28,8 @@ const char* const kRenderUsage =
     "              (Pid, ArrayFIFO, spectrum) equal those of a render from 0: spans\n"
     "              rendered apart join into the whole (ffmpeg -f concat)\n"
     "  --to S      end time: frames before S (default: the end of the music, else\n"
-    "              of the last clip)\n"
+    "              of the last clip, but at most 231 s, where the player stops:\n"
+    "              the earlier of the two)\n"
     "  --at S      render only the frame at S seconds, after stepping the frames\n"
     "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
@@ -65,68 +66,26 @@ std::pair<size_t, size_t> findFramePattern(const std::string& path) {
 
 bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& options, bool& help,
                           std::string& error) {
-    help = false;
     bool haveFile = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        auto seconds = [&](double& out) {
-            std::string v;
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, out) || out < 0) {
-                error = a + " wants seconds from 0 on, not '" + v + "'";
-                return false;
-            }
-            return true;
-        };
-        std::string v;
-        double d;
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        } else if (a == "--out" || a == "-o") {
-            if (!value(options.out)) return false;
-            if (options.out.empty()) {
-                error = "--out needs a file name";
-                return false;
-            }
-        } else if (a == "--fps") {
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, options.fps) || options.fps <= 0 || options.fps > 1000) {
-                error = "--fps wants frames per second above 0 and up to 1000, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--size") {
-            if (!value(v)) return false;
-            if (!parseSize(v, options.width, options.height)) {
-                error = "--size wants WxH, for example 1280x720, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--from") {
-            if (!seconds(options.from)) return false;
-        } else if (a == "--to") {
-            if (!seconds(d)) return false;
-            options.to = d;
-        } else if (a == "--at") {
-            if (!seconds(d)) return false;
-            options.at = d;
-        } else if (a == "--music") {
-            if (!value(options.music)) return false;
-        } else if (a == "--no-music") {
-            options.noMusic = true;
-        } else if (a == "--stats") {
-            options.stats = true;
-        } else if (!takeFileArgument(a, options.file, haveFile, error)) {
-            return false;
-        }
-    }
+    const std::vector<CommandOption> rows = {
+        CommandOption{"--out", "-o", true,
+                      [&options](const std::string& v, std::string& error) {
+                          options.out = v;
+                          if (!v.empty()) return true;
+                          error = "--out needs a file name";
+                          return false;
+                      }},
+        fpsOption(options.fps),
+        sizeOption(options.width, options.height),
+        secondsOption("--from", options.from),
+        secondsOption("--to", options.to),
+        secondsOption("--at", options.at),
+        musicOption(options.music),
+        switchOption("--no-music", options.noMusic),
+        switchOption("--stats", options.stats),
+    };
+    if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
+    if (help) return true;
     if (!haveFile) {
         error = "which demo? give FILE";
         return false;
@@ -199,14 +158,25 @@ float gridFrameTime(int64_t k, double fps) {
     return static_cast<float>(double(k) / fps);
 }
 
+namespace {
+
+// A frame index from a product of time and rate: times too large for an
+// index (--to 1e308) end at the largest one instead of overflowing.
+int64_t frameIndex(double frames) {
+    constexpr double kLast = 4611686018427387904.0; // 2^62
+    return frames >= kLast ? int64_t(kLast) : int64_t(frames);
+}
+
+} // namespace
+
 int64_t nearestGridFrame(double t, double fps) {
-    return int64_t(std::floor(t * fps + 0.5));
+    return frameIndex(std::floor(t * fps + 0.5));
 }
 
 int64_t gridFramesBefore(double t, double fps) {
     // A hair of tolerance so that 2.0 s at 60 fps ends before frame 120,
     // not 121.
-    return std::max<int64_t>(0, int64_t(std::ceil(t * fps - 1e-9)));
+    return std::max<int64_t>(0, frameIndex(std::ceil(t * fps - 1e-9)));
 }
 
 int64_t renderFirstFrame(double from, double fps) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Operators/Bitmap/PngCodec.h"
-#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "app/RenderProgress.h"
 #include "app/StopSignal.h"
 
@@ -16,6 +16,13 @@ namespace {
 std::string formatSeconds(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", s);
+    return text;
+}
+
+// A time as given: 2.5, 300, 1e+308.
+std::string formatTime(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
     return text;
 }
 
@@ -139,14 +146,21 @@ int runRenderCommand(const std::vector<std::string>& args) {
 
     // Before SDL starts, which would swallow both signals.
     installStopSignals(StopMode::AtFrameBoundary);
+    OfflineRenderer renderer;
+    std::string error;
+    if (!renderer.open(options, error)) return fail(error);
+    // A start past the end would step through the whole demo to draw
+    // nothing of it.
+    const double end = renderer.defaultEnd();
+    if (options.at ? *options.at > end : !options.to && options.from >= end)
+        return fail(std::string(options.at ? "--at " : "--from ") +
+                    formatTime(options.at.value_or(options.from)) + " s lies past the demo's end at " +
+                    formatSeconds(end) + " s (" + renderer.defaultEndReason() + ")");
     // Frames sit on the grid k / fps: a span starts at the frame nearest
     // to --from, and so does the soundtrack of a video.
     const int64_t first =
         options.at ? gridFramesBefore(*options.at, options.fps) : renderFirstFrame(options.from, options.fps);
     if (!options.at) options.from = double(first) / options.fps;
-    OfflineRenderer renderer;
-    std::string error;
-    if (!renderer.open(options, error)) return fail(error);
     if (!warmUpTo(renderer, first, options.fps)) {
         std::fprintf(stderr, "\nlantern: render stopped by %s while warming up; nothing written\n",
                      stopSignalName(stopSignal()));
@@ -158,7 +172,7 @@ int runRenderCommand(const std::vector<std::string>& args) {
         return result;
     }
 
-    const double to = options.to ? *options.to : renderer.defaultEnd();
+    const double to = options.to ? *options.to : end;
     const int64_t frames = renderFrameCount(options.from, to, options.fps);
     if (frames <= 0)
         return fail("nothing to render between " + formatSeconds(options.from) + " s and " +

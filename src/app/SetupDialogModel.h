@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scenefile/DisplaySettings.h"
+#include "platform/DisplaySettings.h"
 
 namespace lantern {
 

@@ -7,6 +7,7 @@
 // graph loaded for playing holds the plain classes and runs no timing
 // code at all.
 
+#include <cstdint>
 #include <type_traits>
 
 #include "core/Operator.h"
@@ -26,6 +27,12 @@ class OperatorProfiler {
     virtual ~OperatorProfiler() = default;
     virtual void enter(const Operator& op, ProfilePhase phase) = 0;
     virtual void leave() = 0;
+    // Just before a measured draw whose context names its pass (a scene
+    // node's: setup, shadow, draw), and before its enter().
+    virtual void drawPass(const Operator& op, int32_t pass) {
+        (void)op;
+        (void)pass;
+    }
 };
 
 // The profiler measured calls report to; null unless one is installed.
@@ -87,6 +94,8 @@ template <typename B> class MeasuredDraw : public B {
     using B::B;
     using Context = typename DrawContextOf<decltype(&B::draw)>::type;
     void draw(Context& context) override {
+        if constexpr (requires { int32_t(context.pass); })
+            if (OperatorProfiler* profiler = operatorProfiler()) profiler->drawPass(*this, context.pass);
         ProfileScope scope(*this, ProfilePhase::Draw);
         B::draw(context);
     }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplaySettings.h"
 #include "platform/KeyTranslator.h"
-#include "scenefile/DisplaySettings.h"
 
 struct SDL_Window;
 typedef void* SDL_GLContext;

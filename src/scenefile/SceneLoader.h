@@ -15,7 +15,7 @@
 
 #include "core/ItemTable.h"
 #include "core/Operator.h"
-#include "scenefile/DisplaySettings.h"
+#include "platform/DisplaySettings.h"
 #include "scenefile/SceneFormat.h"
 
 namespace lantern {

@@ -19,9 +19,9 @@
 #include "Operators/Text/TextFromFile.h"
 #include "TestKit.h"
 #include "app/Driver.h"
-#include "app/GlStartup.h"
 #include "app/RenderCommand.h"
 #include "glsl/GlEntryPoints.h"
+#include "platform/GlStartup.h"
 
 namespace lantern {
 namespace {

@@ -159,6 +159,47 @@ TEST_F(PlayerRun, WithoutMusicTheClockRunsAndStartSeeks) {
     EXPECT_LT(times.back(), 102.0f);
 }
 
+// A start the demo never reaches is refused before the window opens, not
+// stepped up to and ended without a frame.
+TEST_F(PlayerRun, AStartPastTheEndIsAnError) {
+    writeTone(dir / kSoundtrackName, 1.5);
+    struct Case {
+        bool music;
+        double start;
+        bool seek;
+        const char* message; // empty: it plays
+    };
+    const Case cases[] = {
+        {true, 2.0, true, "--seek 2 s lies past the demo's end at 1.50 s (the end of the music)"},
+        {true, 1.5, false, "--start 1.5 s lies past the demo's end at 1.50 s (the end of the music)"},
+        {false, 231, true, "--seek 231 s lies past the demo's end at 231.00 s (the player's end time)"},
+        {false, 1e308, false,
+         "--start 1e+308 s lies past the demo's end at 231.00 s (the player's end time)"},
+        {true, 1.0, true, ""},
+        {false, 230.0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        options.noMusic = !c.music;
+        options.startSeconds = c.start;
+        options.warmUpStart = c.seek;
+        int frames = 0;
+        PlayerHooks hooks;
+        hooks.onFrame = [&](float) { return ++frames < 2; };
+        testing::internal::CaptureStderr();
+        const int status = runPlayer(options, hooks);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.message) {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err, std::string("lantern: ") + c.message + "\n");
+            EXPECT_EQ(frames, 0);
+        } else {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_GE(frames, 1);
+        }
+    }
+}
+
 // --seek and the arrow keys step the frames in between before the next
 // frame is drawn; the clock stands still meanwhile, so the time after a
 // seek is the one asked for, forwards and backwards.
@@ -263,6 +304,20 @@ TEST_F(PlayerRun, AMissingSoundtrackIsNamed) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(std::string(kSoundtrackName)), std::string::npos) << err;
     EXPECT_EQ(err.rfind("lantern: ", 0), 0u) << err;
+}
+
+// Neither the data.bin nor the soundtrack is there: the data.bin is named,
+// alone, before the dialog would be asked.
+TEST_F(PlayerRun, AMissingDataBinIsReportedFirst) {
+    fs::remove(dir / "data.bin");
+    options.showDialog = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlayer(options), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "lantern: " + (dir / "data.bin").string() +
+                  ": no such file (lantern plays a data.bin, a folder holding one, or scene text: lantern "
+                  "play FILE)\n");
 }
 
 TEST_F(PlayerRun, ABadSceneFileIsReportedWithItsOffset) {

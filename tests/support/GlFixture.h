@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "Operators/Render/FboTarget.h"
-#include "app/GlStartup.h"
 #include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "platform/GlStartup.h"
 #include "scenefile/ProcessState.h"
 
 namespace lantern::test {

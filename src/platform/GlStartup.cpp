@@ -1,4 +1,4 @@
-#include "app/GlStartup.h"
+#include "platform/GlStartup.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

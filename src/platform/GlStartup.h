@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplaySettings.h"
 #include "platform/Window.h"
-#include "scenefile/DisplaySettings.h"
 
 namespace lantern {
 

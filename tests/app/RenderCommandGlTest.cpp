@@ -1,0 +1,119 @@
+// `lantern render` from the command line, end to end: where the default
+// end lies (the music's end or the player's end time, the earlier), and
+// starts past it refused before any warm-up.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "CommandRunFixture.h"
+#include "app/Driver.h"
+
+using lantern::kSoundtrackName;
+using lantern::test::runLantern;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with a scene whose one clip clears the window until 100 s, and
+// a tone of `musicSeconds` as its soundtrack (none for 0).
+class RenderFolder {
+  public:
+    explicit RenderFolder(const std::string& name, double musicSeconds) {
+        dir_ = fs::temp_directory_path() / ("lantern-render-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "scene.yaml")
+            << "operators:\n"
+               "  - {type: RenderTarget, name: screen, clearFlags: 3, clearColor: "
+               "\"#336699ff\"}\n"
+               "tracks:\n"
+               "  - clips:\n"
+               "      - {target: screen, start: 0, end: 100}\n";
+        if (musicSeconds > 0) {
+            const fs::path wav = dir_ / "tone.wav";
+            // Mono at a low rate keeps a long tone quick to make and decode.
+            const std::string cmd = "sox -n -r 8000 -c 1 -b 16 '" + wav.string() + "' synth " +
+                                    std::to_string(musicSeconds) +
+                                    " sine 441 vol 0.3 && lame --quiet -b 32 '" + wav.string() + "' '" +
+                                    (dir_ / kSoundtrackName).string() + "'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+    }
+    ~RenderFolder() { fs::remove_all(dir_); }
+    std::string scene() const { return (dir_ / "scene.yaml").string(); }
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+  private:
+    fs::path dir_;
+};
+
+TEST(RenderEnd, AStartPastTheDemosEndIsRefusedBeforeWarmingUp) {
+    RenderFolder shortMusic("short", 2.0);
+    RenderFolder longMusic("long", 232.0);
+    RenderFolder silent("silent", 0);
+    struct Case {
+        const RenderFolder& folder;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {shortMusic,
+         {"--from", "60"},
+         "--from 60 s lies past the demo's end at 2.000 s (the end of the music)"},
+        {shortMusic,
+         {"--from", "2"},
+         "--from 2 s lies past the demo's end at 2.000 s (the end of the music)"},
+        {shortMusic,
+         {"--at", "1e308"},
+         "--at 1e+308 s lies past the demo's end at 2.000 s (the end of the music)"},
+        {longMusic,
+         {"--from", "231"},
+         "--from 231 s lies past the demo's end at 231.000 s (the player's end time)"},
+        {silent,
+         {"--at", "150"},
+         "--at 150 s lies past the demo's end at 100.000 s (the end of the last clip)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const bool one = c.args[0] == "--at";
+        const fs::path out = c.folder.path(one ? "one.png" : "frames");
+        std::vector<std::string> args{"render", c.folder.scene(),
+                                      "--size", "16x16",
+                                      "--out",  one ? out.string() : (out / "%03d.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string stdoutText, err;
+        EXPECT_EQ(runLantern(args, &stdoutText, &err), 1);
+        EXPECT_EQ(err, std::string("lantern: render: ") + c.message + "\n");
+        // Nothing stepped, nothing written.
+        EXPECT_EQ(stdoutText.find("warmed up"), std::string::npos) << stdoutText;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(RenderEnd, TheDefaultEndIsTheEarlierOfTheMusicsEndAndThePlayersEndTime) {
+    RenderFolder longMusic("longend", 232.0);
+    // 230.95 s at 20 fps is frame 4619; frames end before 231 s (frame
+    // 4620), not at the music's end of 232 s.
+    std::string out, err;
+    ASSERT_EQ(runLantern({"render", longMusic.scene(), "--size", "16x16", "--fps", "20", "--from", "230.95",
+                          "--out", longMusic.path("frames/%05d.png").string()},
+                         &out, &err),
+              0)
+        << err;
+    EXPECT_TRUE(fs::exists(longMusic.path("frames/00000.png")));
+    EXPECT_FALSE(fs::exists(longMusic.path("frames/00001.png")));
+    EXPECT_NE(out.find("wrote 1 frames"), std::string::npos) << out;
+
+    ASSERT_EQ(runLantern({"render", "--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("but at most 231 s, where the player stops:\n              the earlier of the two"),
+              std::string::npos)
+        << out;
+}
+
+} // namespace
