@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "Operators/Bitmap/ExternalBitmap.h"
+#include "Operators/Bitmap/PngCodec.h"
 #include "app/CommandLine.h"
 #include "app/GlReport.h"
 #include "app/SceneInput.h"
@@ -100,6 +102,38 @@ void printSettings(const SceneFile& scene, const std::vector<std::string>& names
     if (scene.settings.size() > 6) std::printf("  (%zu further ids unused)\n", scene.settings.size() - 6);
 }
 
+const char* pngKind(int colorType) {
+    switch (colorType) {
+    case 0:
+        return "grey";
+    case 2:
+        return "RGB";
+    case 3:
+        return "palette";
+    case 4:
+        return "grey and alpha";
+    case 6:
+        return "RGBA";
+    }
+    return "unknown";
+}
+
+// Stored images the player cannot show come out as the red 512 x 512
+// square: one warning each, read from the image header alone.
+void warnAboutImages(const char* prefix, const SectionRecord& section) {
+    int32_t id = 0;
+    forEachOperatorRecord(section, [&](const OperatorRecord& op, int) {
+        ++id;
+        if (op.typeId != ExternalBitmap::kTypeId) return;
+        PngDecodeResult png = scanPng(op.png);
+        if (!png.ok || png.accepted) return;
+        std::printf("  warning: %sitem %d (ExternalBitmap): a %d-bit %s PNG of %u x %u, shown as the red "
+                    "512 x 512 square (only 8-bit RGB and RGBA images are shown; 'lantern compile' "
+                    "converts image files)\n",
+                    prefix, id, png.bitDepth, pngKind(png.colorType), png.width, png.height);
+    });
+}
+
 } // namespace
 
 int runInfoCommand(const std::vector<std::string>& args) {
@@ -128,6 +162,9 @@ int runInfoCommand(const std::vector<std::string>& args) {
         if (main.unsupported.empty() && (!scene.loading || takeCensus(*scene.loading).unsupported.empty())) {
             LoadOptions options;
             options.precompute = false;
+            // Images are checked by their structure and header: a small
+            // file may hold a huge image, and nothing here shows it.
+            ExternalBitmap::HeadersOnly headersOnly;
             loadInflatedDemo(inflated.span(), options);
         } else {
             linkNote = " (links not checked: this build lacks some operator types)";
@@ -136,9 +173,13 @@ int runInfoCommand(const std::vector<std::string>& args) {
         std::printf("%s: valid%s\n", path.c_str(), linkNote.c_str());
         std::printf("size: %zu bytes compressed, %zu bytes inflated\n", input.compressed.size(),
                     inflated.size());
-        if (scene.loading) printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
+        if (scene.loading) {
+            printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
+            warnAboutImages("loading-screen ", *scene.loading);
+        }
         std::printf("render target table: %zu entries\n", scene.renderTargets.size());
         printSection("main section", scene.main, main);
+        warnAboutImages("", scene.main);
         if (!main.unsupported.empty()) {
             std::printf("  not yet supported by this build:");
             for (const auto& n : main.unsupported)
