@@ -41,8 +41,16 @@ TEST(Docs, EveryCompleteSceneCompiles) {
     CompileOptions options;
     options.assetFolder = kRepository / "tests/authoring/data";
     int scenes = 0;
-    for (size_t at = doc.find("```yaml\n"); at != std::string::npos; at = doc.find("```yaml\n", at)) {
-        at += 8;
+    // Complete scenes are tagged yaml (they draw a picture) or yaml values
+    // (they compute values); fragments carry another tag.
+    auto next = [&](size_t from, size_t& tagLength) {
+        const size_t picture = doc.find("```yaml\n", from), values = doc.find("```yaml values\n", from);
+        tagLength = picture < values ? 8 : 15;
+        return std::min(picture, values);
+    };
+    size_t tagLength = 0;
+    for (size_t at = next(0, tagLength); at != std::string::npos; at = next(at, tagLength)) {
+        at += tagLength;
         size_t end = doc.find("```", at);
         ASSERT_NE(end, std::string::npos);
         size_t line =
