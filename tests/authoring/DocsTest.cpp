@@ -12,6 +12,8 @@
 #include "authoring/OperatorReference.h"
 #include "authoring/SceneCompiler.h"
 #include "authoring/Vocabulary.h"
+#include "core/FormatError.h"
+#include "scenefile/SceneLoader.h"
 
 using namespace lantern;
 namespace fs = std::filesystem;
@@ -57,9 +59,14 @@ TEST(Docs, EveryCompleteSceneCompiles) {
             static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n')) + 1;
         options.sourceName = "docs/authoring.md, scene at line " + std::to_string(line);
         try {
-            compileScene(doc.substr(at, end - at), options);
+            const CompiledScene compiled = compileScene(doc.substr(at, end - at), options);
+            // A scene of values loads as the player loads it, every root
+            // brought up to date (those that draw are drawn by a GL test).
+            if (tagLength == 15) loadDemo(compiled.dataBin(), {});
         } catch (const AuthoringError& e) {
             ADD_FAILURE() << e.what();
+        } catch (const FormatError& e) {
+            ADD_FAILURE() << options.sourceName << ": " << e.what();
         }
         ++scenes;
     }
