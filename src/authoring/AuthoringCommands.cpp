@@ -131,7 +131,8 @@ int runCompileCommand(const std::vector<std::string>& args) {
             const size_t mib = (inflated.size() + (size_t(1) << 20) - 1) >> 20;
             std::fprintf(stderr,
                          "lantern: warning: %s inflates to %zu MiB, more than the %zu MiB that info, eval, "
-                         "play, render and profile load by default: give them --max-inflated %zu\n",
+                         "play, render, profile and decompile load by default: give them --max-inflated "
+                         "%zu\n",
                          paths.output.c_str(), mib, defaultInflateLimit() >> 20, mib);
         }
         return kOk;

@@ -154,12 +154,18 @@ TEST(FirstMessages, CompileWarnsWhenItsOutputPassesTheInflateLimit) {
     std::string err;
     EXPECT_EQ(test::runLantern({"compile", scene, "-o", out}, nullptr, &err), 0);
     EXPECT_EQ(err, "lantern: warning: " + out +
-                       " inflates to 3 MiB, more than the 1 MiB that info, eval, play, render and profile "
-                       "load by default: give them --max-inflated 3\n");
+                       " inflates to 3 MiB, more than the 1 MiB that info, eval, play, render, profile and "
+                       "decompile load by default: give them --max-inflated 3\n");
     EXPECT_TRUE(fs::exists(out));
     // The load names the option too; with it the file loads.
     EXPECT_EQ(test::runLantern({"info", out}, nullptr, &err), 1);
     EXPECT_NE(err.find("--max-inflated MIB raises the limit"), std::string::npos) << err;
     EXPECT_EQ(test::runLantern({"info", "--max-inflated", "3", out}, nullptr, &err), 0) << err;
+    setDefaultInflateLimit(size_t(1) << 20);
+    EXPECT_EQ(test::runLantern({"decompile", out}, nullptr, &err), 1);
+    EXPECT_NE(err.find("--max-inflated MIB raises the limit"), std::string::npos) << err;
+    std::string text;
+    EXPECT_EQ(test::runLantern({"decompile", "--max-inflated=3", out}, &text, &err), 0) << err;
+    EXPECT_NE(text.find("StringOperator"), std::string::npos);
     setDefaultInflateLimit(previous);
 }
