@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GlReport.h"
 #include "app/SceneInput.h"
+#include "authoring/SceneDecompiler.h"
 #include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/SceneLoader.h"
@@ -120,18 +121,31 @@ const char* pngKind(int colorType) {
 
 // Stored images the player cannot show come out as the red 512 x 512
 // square: one warning each, read from the image header alone.
-void warnAboutImages(const char* prefix, const SectionRecord& section) {
+// `names` holds each item's name (the scene text's, or the one decompile
+// derives), by item id from 1.
+void warnAboutImages(const char* prefix, const SectionRecord& section,
+                     const std::vector<std::string>& names) {
     int32_t id = 0;
     forEachOperatorRecord(section, [&](const OperatorRecord& op, int) {
         ++id;
         if (op.typeId != ExternalBitmap::kTypeId) return;
         PngDecodeResult png = scanPng(op.png);
         if (!png.ok || png.accepted) return;
-        std::printf("  warning: %sitem %d (ExternalBitmap): a %d-bit %s PNG of %u x %u, shown as the red "
+        const std::string name = size_t(id) <= names.size() ? " '" + names[id - 1] + "'" : "";
+        std::printf("  warning: %sitem %d (ExternalBitmap%s): a %d-bit %s PNG of %u x %u, shown as the red "
                     "512 x 512 square (only 8-bit RGB and RGBA images are shown; 'lantern compile' "
                     "converts image files)\n",
-                    prefix, id, png.bitDepth, pngKind(png.colorType), png.width, png.height);
+                    prefix, id, name.c_str(), png.bitDepth, pngKind(png.colorType), png.width, png.height);
     });
+}
+
+// The names of the main section's items: the text's own where it gives
+// them, else the derived ones.
+std::vector<std::string> mainNames(const SceneInput& input, const DerivedNames& derived) {
+    std::vector<std::string> names = derived.main;
+    for (const auto& [name, id] : input.names)
+        if (id >= 1 && size_t(id) <= names.size()) names[id - 1] = name;
+    return names;
 }
 
 } // namespace
@@ -155,6 +169,7 @@ int runInfoCommand(const std::vector<std::string>& args) {
         InflatedBytes inflated = inflateSceneBytes(input.compressed);
         SceneFile scene = parseScene(inflated.span(), false);
         std::vector<std::string> names = nameItems(scene.main);
+        const DerivedNames derived = deriveNames(scene);
         Census main = takeCensus(scene.main);
 
         // Links, classes of connected sources and cycles need the operators.
@@ -175,11 +190,11 @@ int runInfoCommand(const std::vector<std::string>& args) {
                     inflated.size());
         if (scene.loading) {
             printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
-            warnAboutImages("loading-screen ", *scene.loading);
+            warnAboutImages("loading-screen ", *scene.loading, derived.loading);
         }
         std::printf("render target table: %zu entries\n", scene.renderTargets.size());
         printSection("main section", scene.main, main);
-        warnAboutImages("", scene.main);
+        warnAboutImages("", scene.main, mainNames(input, derived));
         if (!main.unsupported.empty()) {
             std::printf("  not yet supported by this build:");
             for (const auto& n : main.unsupported)

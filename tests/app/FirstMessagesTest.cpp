@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "CommandRunFixture.h"
+#include "authoring/TextEncoding.h"
 #include "scenefile/SceneFormat.h"
 
 using namespace lantern;
@@ -99,14 +100,27 @@ TEST(FirstMessages, InfoWarnsAboutEachImageThePlayerShowsAsTheRedSquare) {
     ASSERT_EQ(test::runLantern({"info", path}, &out), 0) << out;
     const std::string tail = ", shown as the red 512 x 512 square (only 8-bit RGB and RGBA images are shown; "
                              "'lantern compile' converts image files)\n";
-    EXPECT_NE(out.find("  warning: item 2 (ExternalBitmap): a 16-bit grey PNG of 4 x 4" + tail),
+    EXPECT_NE(
+        out.find("  warning: item 2 (ExternalBitmap 'externalBitmap2'): a 16-bit grey PNG of 4 x 4" + tail),
+        std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("  warning: item 4 (ExternalBitmap 'externalBitmap4'): a 4-bit palette PNG of 2 x 2" + tail),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("item 1 (ExternalBitmap"), std::string::npos) << out;
+    EXPECT_EQ(out.find("item 3 (ExternalBitmap"), std::string::npos) << out;
+
+    // Scene text: an inline image is stored as it is, and the warning
+    // gives the text's own name.
+    const std::vector<uint8_t> grey = blankPng(2, 2, 8, 0);
+    const std::string text =
+        folder.write("scene.yaml", "operators:\n  - {type: ExternalBitmap, name: icon, png: {base64: " +
+                                       encodeBase64(grey.data(), grey.size()) + "}}\n");
+    ASSERT_EQ(test::runLantern({"info", text}, &out), 0) << out;
+    EXPECT_NE(out.find("  warning: item 1 (ExternalBitmap 'icon'): a 8-bit grey PNG of 2 x 2" + tail),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  warning: item 4 (ExternalBitmap): a 4-bit palette PNG of 2 x 2" + tail),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("item 1 (ExternalBitmap)"), std::string::npos) << out;
-    EXPECT_EQ(out.find("item 3 (ExternalBitmap)"), std::string::npos) << out;
 }
 
 long peakResidentKiB() {
