@@ -41,8 +41,8 @@ void printUsage(std::FILE* out) {
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n'lantern <command> --help' describes a command.\n"
-                 "info, eval, play, render and profile also take --max-inflated MIB: the most a\n"
-                 "data.bin may inflate to (default %zu MiB).\n",
+                 "info, eval, play, render, profile and decompile also take --max-inflated MIB:\n"
+                 "the most a data.bin may inflate to (default %zu MiB).\n",
                  kDefaultInflateLimit >> 20);
 }
 
@@ -113,7 +113,7 @@ int runCommandLine(int argc, char** argv) {
         if (std::strcmp(first, c.name) != 0) continue;
         const bool loadsData = std::strcmp(first, "info") == 0 || std::strcmp(first, "eval") == 0 ||
                                std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0 ||
-                               std::strcmp(first, "profile") == 0;
+                               std::strcmp(first, "profile") == 0 || std::strcmp(first, "decompile") == 0;
         if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
         return runReportingEscapes([&] { return c.run(args); });
     }

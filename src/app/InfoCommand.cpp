@@ -4,9 +4,12 @@
 #include <map>
 #include <set>
 
+#include "Operators/Bitmap/ExternalBitmap.h"
+#include "Operators/Bitmap/PngCodec.h"
 #include "app/ExitStatus.h"
 #include "app/GlReport.h"
 #include "app/SceneInput.h"
+#include "authoring/SceneDecompiler.h"
 #include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/SceneLoader.h"
@@ -100,6 +103,51 @@ void printSettings(const SceneFile& scene, const std::vector<std::string>& names
     if (scene.settings.size() > 6) std::printf("  (%zu further ids unused)\n", scene.settings.size() - 6);
 }
 
+const char* pngKind(int colorType) {
+    switch (colorType) {
+    case 0:
+        return "grey";
+    case 2:
+        return "RGB";
+    case 3:
+        return "palette";
+    case 4:
+        return "grey and alpha";
+    case 6:
+        return "RGBA";
+    }
+    return "unknown";
+}
+
+// Stored images the player cannot show come out as the red 512 x 512
+// square: one warning each, read from the image header alone.
+// `names` holds each item's name (the scene text's, or the one decompile
+// derives), by item id from 1.
+void warnAboutImages(const char* prefix, const SectionRecord& section,
+                     const std::vector<std::string>& names) {
+    int32_t id = 0;
+    forEachOperatorRecord(section, [&](const OperatorRecord& op, int) {
+        ++id;
+        if (op.typeId != ExternalBitmap::kTypeId) return;
+        PngDecodeResult png = scanPng(op.png);
+        if (!png.ok || png.accepted) return;
+        const std::string name = size_t(id) <= names.size() ? " '" + names[id - 1] + "'" : "";
+        std::printf("  warning: %sitem %d (ExternalBitmap%s): a %d-bit %s PNG of %u x %u, shown as the red "
+                    "512 x 512 square (only 8-bit RGB and RGBA images are shown; 'lantern compile' "
+                    "converts image files)\n",
+                    prefix, id, name.c_str(), png.bitDepth, pngKind(png.colorType), png.width, png.height);
+    });
+}
+
+// The names of the main section's items: the text's own where it gives
+// them, else the derived ones.
+std::vector<std::string> mainNames(const SceneInput& input, const DerivedNames& derived) {
+    std::vector<std::string> names = derived.main;
+    for (const auto& [name, id] : input.names)
+        if (id >= 1 && size_t(id) <= names.size()) names[id - 1] = name;
+    return names;
+}
+
 } // namespace
 
 int runInfoCommand(const std::vector<std::string>& args) {
@@ -121,6 +169,7 @@ int runInfoCommand(const std::vector<std::string>& args) {
         InflatedBytes inflated = inflateSceneBytes(input.compressed);
         SceneFile scene = parseScene(inflated.span(), false);
         std::vector<std::string> names = nameItems(scene.main);
+        const DerivedNames derived = deriveNames(scene);
         Census main = takeCensus(scene.main);
 
         // Links, classes of connected sources and cycles need the operators.
@@ -128,6 +177,9 @@ int runInfoCommand(const std::vector<std::string>& args) {
         if (main.unsupported.empty() && (!scene.loading || takeCensus(*scene.loading).unsupported.empty())) {
             LoadOptions options;
             options.precompute = false;
+            // Images are checked by their structure and header: a small
+            // file may hold a huge image, and nothing here shows it.
+            ExternalBitmap::HeadersOnly headersOnly;
             loadInflatedDemo(inflated.span(), options);
         } else {
             linkNote = " (links not checked: this build lacks some operator types)";
@@ -136,9 +188,13 @@ int runInfoCommand(const std::vector<std::string>& args) {
         std::printf("%s: valid%s\n", path.c_str(), linkNote.c_str());
         std::printf("size: %zu bytes compressed, %zu bytes inflated\n", input.compressed.size(),
                     inflated.size());
-        if (scene.loading) printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
+        if (scene.loading) {
+            printSection("loading screen", *scene.loading, takeCensus(*scene.loading));
+            warnAboutImages("loading-screen ", *scene.loading, derived.loading);
+        }
         std::printf("render target table: %zu entries\n", scene.renderTargets.size());
         printSection("main section", scene.main, main);
+        warnAboutImages("", scene.main, mainNames(input, derived));
         if (!main.unsupported.empty()) {
             std::printf("  not yet supported by this build:");
             for (const auto& n : main.unsupported)

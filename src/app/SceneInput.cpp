@@ -64,6 +64,9 @@ int32_t findItemByName(const SceneInput& input, const std::string& name) {
 std::string describeError(const std::string& path, const std::exception& error) {
     // Scene text errors already name their file, line and column.
     if (dynamic_cast<const AuthoringError*>(&error)) return error.what();
+    if (auto* format = dynamic_cast<const FormatError*>(&error);
+        format && format->code() == ErrorCode::NotADemo)
+        return "not a lantern demo: " + path + " " + format->message();
     return path + ": " + error.what();
 }
 

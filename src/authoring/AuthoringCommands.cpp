@@ -10,6 +10,7 @@
 #include "authoring/SceneCompiler.h"
 #include "authoring/SceneDecompiler.h"
 #include "core/FormatError.h"
+#include "scenefile/SceneFormat.h"
 
 namespace lantern {
 
@@ -121,8 +122,20 @@ int runCompileCommand(const std::vector<std::string>& args) {
     try {
         // Everything is compiled in memory first: a failed compile leaves
         // an existing data.bin untouched.
-        std::vector<uint8_t> bytes = compileSceneFile(paths.input).dataBin();
-        return writeFile(paths.output, bytes.data(), bytes.size()) ? kOk : kBadInput;
+        const std::vector<uint8_t> inflated = compileSceneFile(paths.input).inflated();
+        std::vector<uint8_t> bytes = compressScene(inflated);
+        if (!writeFile(paths.output, bytes.data(), bytes.size())) return kBadInput;
+        // The commands that load a data.bin refuse one that inflates past
+        // their limit unless told otherwise: say so now, not at the first play.
+        if (inflated.size() > defaultInflateLimit()) {
+            const size_t mib = (inflated.size() + (size_t(1) << 20) - 1) >> 20;
+            std::fprintf(stderr,
+                         "lantern: warning: %s inflates to %zu MiB, more than the %zu MiB that info, eval, "
+                         "play, render, profile and decompile load by default: give them --max-inflated "
+                         "%zu\n",
+                         paths.output.c_str(), mib, defaultInflateLimit() >> 20, mib);
+        }
+        return kOk;
     } catch (const AuthoringError& e) {
         printError(e.what());
     } catch (const std::exception& e) {
@@ -172,6 +185,11 @@ int runDecompileCommand(const std::vector<std::string>& args) {
         return writeFile(paths.output, text.data(), text.size()) ? kOk : kBadInput;
     } catch (const AuthoringError& e) {
         printError(e.what());
+    } catch (const FormatError& e) {
+        if (e.code() == ErrorCode::NotADemo)
+            printError("not a lantern demo: " + path + " " + e.message());
+        else
+            printError(path + ": " + e.what());
     } catch (const std::exception& e) {
         printError(path + ": " + e.what());
     }

@@ -23,6 +23,7 @@
 
 #include "authoring/AssetFiles.h"
 #include "authoring/AuthoringError.h"
+#include "authoring/ImageConversion.h"
 #include "authoring/ObjMesh.h"
 #include "authoring/SceneTextReader.h"
 #include "authoring/TextEncoding.h"
@@ -445,6 +446,14 @@ class Compiler : private SceneTextReader {
         if (length != bytes.size())
             fail(node,
                  "the PNG has " + std::to_string(bytes.size() - length) + " bytes after its IEND chunk");
+        // A file is stored as the player shows it; an inline image stays
+        // byte for byte, so decompiled text compiles to the same file.
+        if (node.IsScalar()) {
+            ConvertedPng shown = pngForPlayer(bytes);
+            if (!shown.error.empty())
+                fail(node, "the image '" + node.Scalar() + "' cannot be decoded: " + shown.error);
+            return std::move(shown.bytes);
+        }
         return bytes;
     }
 

@@ -40,6 +40,8 @@ const char* errorCodeName(ErrorCode code) {
         return "io";
     case ErrorCode::OverBudget:
         return "over the memory budget";
+    case ErrorCode::NotADemo:
+        return "not a demo";
     }
     return "error";
 }

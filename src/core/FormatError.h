@@ -28,6 +28,7 @@ enum class ErrorCode {
     BadMesh,          // an embedded mesh record that does not fit
     Io,               // the file cannot be read
     OverBudget,       // computing the item would pass the memory budget
+    NotADemo,         // the file is not a zlib stream at all (an image, a text)
 };
 
 const char* errorCodeName(ErrorCode code);

@@ -477,6 +477,13 @@ namespace {
 } // namespace
 
 InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit) {
+    // A zlib stream opens with two bytes: method 8 (deflate) in the low
+    // nibble of the first, and both read as a big-endian number that is a
+    // multiple of 31. A PNG, a text or an mp3 handed over as a demo fails
+    // this, and is named as what it is rather than by zlib's complaint.
+    if (compressed.size() < 2 || (compressed[0] & 0x0F) != 8 ||
+        ((unsigned(compressed[0]) << 8) | compressed[1]) % 31 != 0)
+        throw FormatError(ErrorCode::NotADemo, FormatError::kNoOffset, "does not start with a zlib stream");
     InflatedBytes out;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw FormatError(ErrorCode::Inflate, 0, "zlib could not start");
@@ -488,7 +495,9 @@ InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limi
         if (out.size_ == capacity || !out.data_) {
             if (out.data_ && capacity >= limit)
                 failInflate(zs, ErrorCode::TooLarge,
-                            "expected at most " + std::to_string(limit) + " bytes after inflating");
+                            "expected at most " + std::to_string(limit) + " bytes (" +
+                                std::to_string(limit >> 20) +
+                                " MiB) after inflating; --max-inflated MIB raises the limit");
             if (out.data_) capacity = std::min(limit, capacity * 2);
             void* grown = std::realloc(out.data_, capacity);
             if (!grown) failInflate(zs, ErrorCode::TooLarge, "not enough memory to inflate the data");

@@ -73,7 +73,8 @@ TEST_F(Commands, BadInputLeavesTheOutputAloneAndExitsWithOne) {
 
     Result damaged = run(runDecompileCommand, {at("data.bin")});
     EXPECT_EQ(damaged.status, 1);
-    EXPECT_EQ(damaged.err.rfind("lantern: " + at("data.bin") + ": ", 0), 0u) << damaged.err;
+    EXPECT_EQ(damaged.err,
+              "lantern: not a lantern demo: " + at("data.bin") + " does not start with a zlib stream\n");
 
     Result missing = run(runCompileCommand, {at("none.yaml")});
     EXPECT_EQ(missing.status, 1);

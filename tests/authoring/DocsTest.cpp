@@ -13,6 +13,8 @@
 #include "authoring/OperatorReference.h"
 #include "authoring/SceneCompiler.h"
 #include "authoring/Vocabulary.h"
+#include "core/FormatError.h"
+#include "scenefile/SceneLoader.h"
 
 using namespace lantern;
 namespace fs = std::filesystem;
@@ -39,17 +41,30 @@ TEST(Docs, EveryCompleteSceneCompiles) {
     CompileOptions options;
     options.assetFolder = test::repositoryRoot() / "tests/authoring/data";
     int scenes = 0;
-    for (size_t at = doc.find("```yaml\n"); at != std::string::npos; at = doc.find("```yaml\n", at)) {
-        at += 8;
+    // Complete scenes are tagged yaml (they draw a picture) or yaml values
+    // (they compute values); fragments carry another tag.
+    auto next = [&](size_t from, size_t& tagLength) {
+        const size_t picture = doc.find("```yaml\n", from), values = doc.find("```yaml values\n", from);
+        tagLength = picture < values ? 8 : 15;
+        return std::min(picture, values);
+    };
+    size_t tagLength = 0;
+    for (size_t at = next(0, tagLength); at != std::string::npos; at = next(at, tagLength)) {
+        at += tagLength;
         size_t end = doc.find("```", at);
         ASSERT_NE(end, std::string::npos);
         size_t line =
             static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n')) + 1;
         options.sourceName = "docs/authoring.md, scene at line " + std::to_string(line);
         try {
-            compileScene(doc.substr(at, end - at), options);
+            const CompiledScene compiled = compileScene(doc.substr(at, end - at), options);
+            // A scene of values loads as the player loads it, every root
+            // brought up to date (those that draw are drawn by a GL test).
+            if (tagLength == 15) loadDemo(compiled.dataBin(), {});
         } catch (const AuthoringError& e) {
             ADD_FAILURE() << e.what();
+        } catch (const FormatError& e) {
+            ADD_FAILURE() << options.sourceName << ": " << e.what();
         }
         ++scenes;
     }

@@ -533,5 +533,29 @@ TEST(SceneLoader, InflateErrorsAndTheSizeLimit) {
         FAIL();
     } catch (const FormatError& e) {
         EXPECT_EQ(e.code(), ErrorCode::TooLarge);
+        EXPECT_NE(std::string(e.what()).find("--max-inflated MIB raises the limit"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(SceneLoader, AFileThatIsNoZlibStreamIsNotADemo) {
+    const std::string samples[] = {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "operators:\n  - GlobalTime\n", "x", ""};
+    for (const std::string& sample : samples) {
+        try {
+            loadDemo(std::vector<uint8_t>(sample.begin(), sample.end()), {});
+            ADD_FAILURE() << sample;
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::NotADemo) << sample;
+            EXPECT_EQ(std::string(e.what()), "does not start with a zlib stream") << sample;
+        }
+    }
+    // A zlib stream damaged after its header is an inflate error as before.
+    auto file = writeSceneFile(twoFloatScene());
+    file[file.size() / 2] ^= 0xFF;
+    try {
+        loadDemo(file, {});
+        ADD_FAILURE();
+    } catch (const FormatError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Inflate);
     }
 }

@@ -354,6 +354,10 @@ void runPass(Pass& pass, bool horizontal, bool exact, int64_t fullWeight, int32_
         buildScales(pass, amplification);
     }
     const int32_t h = src.height(), w = src.width();
+    // Pixels are allocated on first access; the bands must not race to
+    // allocate them (the loser's rows would be lost with its allocation).
+    src.pixels();
+    dst.pixels();
     forEachRowBand(h, w, [&](int32_t first, int32_t end) {
         if (horizontal)
             (exact ? horizontalExact : horizontalTaps)(pass, src, dst, first, end);

@@ -15,6 +15,20 @@ namespace lantern {
 
 class ExternalBitmap : public BitmapOperator {
   public:
+    // While one lives on this thread, records are read by their structure
+    // only (scanPng): no pixels are decoded and every ExternalBitmap keeps
+    // the red bitmap. For tools that check a file without showing it.
+    class HeadersOnly {
+      public:
+        HeadersOnly();
+        ~HeadersOnly();
+        HeadersOnly(const HeadersOnly&) = delete;
+        HeadersOnly& operator=(const HeadersOnly&) = delete;
+
+      private:
+        bool previous_;
+    };
+
     ExternalBitmap();
     static constexpr int32_t kTypeId = 46;
     int32_t typeId() const override { return kTypeId; }

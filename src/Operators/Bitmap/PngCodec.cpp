@@ -148,6 +148,60 @@ PngDecodeResult decodePng(std::span<const uint8_t> data, Bitmap& out) {
     return result;
 }
 
+PngDecodeResult scanPng(std::span<const uint8_t> data) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto bigEndian = [](const uint8_t* p) {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    };
+    PngDecodeResult result;
+    if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) {
+        result.error = "not a PNG stream (no PNG signature)";
+        return result;
+    }
+    size_t at = 8;
+    bool header = false;
+    for (;;) {
+        if (data.size() - at < 12) {
+            result.error = "the data ends inside the PNG stream";
+            return result;
+        }
+        const uint32_t length = bigEndian(data.data() + at);
+        const uint8_t* type = data.data() + at + 4;
+        if (length > 0x7FFFFFFFu || length > data.size() - at - 12) {
+            result.error = "the data ends inside the PNG stream";
+            return result;
+        }
+        const uint8_t* body = type + 4;
+        if (!header) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) {
+                result.error = "IHDR: missing or of the wrong size";
+                return result;
+            }
+            result.width = bigEndian(body);
+            result.height = bigEndian(body + 4);
+            result.bitDepth = body[8];
+            result.colorType = body[9];
+            result.interlace = body[12];
+            if (result.width == 0 || result.height == 0) {
+                result.error = "Image width or height is zero in IHDR";
+                return result;
+            }
+            if (result.width > uint32_t(kMaxBitmapSide) || result.height > uint32_t(kMaxBitmapSide)) {
+                result.error = "Image width or height exceeds user limit in IHDR";
+                return result;
+            }
+            header = true;
+        }
+        at += 12 + size_t(length);
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+    }
+    result.ok = true;
+    result.accepted = result.bitDepth == 8 &&
+                      (result.colorType == PNG_COLOR_TYPE_RGB || result.colorType == PNG_COLOR_TYPE_RGBA);
+    result.consumed = at;
+    return result;
+}
+
 namespace {
 
 struct EncodeState {

@@ -28,6 +28,13 @@ struct PngDecodeResult {
 // Images wider or higher than kMaxBitmapSide are rejected like broken ones.
 PngDecodeResult decodePng(std::span<const uint8_t> data, Bitmap& out);
 
+// The stream's structure without its pixels: the chunks from the
+// signature through IEND (lengths and types; CRCs and compressed data are
+// not examined) and the IHDR fields. ok, accepted (8-bit RGB or RGBA),
+// consumed and the header fields as decodePng would give them for a sound
+// stream; a side of 0 or over kMaxBitmapSide is an error, as there.
+PngDecodeResult scanPng(std::span<const uint8_t> data);
+
 // How hard the encoder works on the size: Small for images kept as they
 // are, Fast for rendered frames written by the hundred (zlib's fastest
 // level and one row filter: several times faster, files somewhat larger).

@@ -234,3 +234,50 @@ TEST(ExternalBitmap, RandomDamageNeverCrashes) {
     }
     EXPECT_GT(rejected, 300);
 }
+
+// Headers only: the same structure, header fields and cursor as a decode,
+// no pixels; what a decode refuses for its structure is refused too.
+TEST(ExternalBitmap, HeadersOnlyReadsTheStructureAndKeepsTheRedBitmap) {
+    const std::string dir = (testData() / "png/pngsuite").string();
+    DIR* d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr) << dir;
+    std::vector<std::string> names = {"../rgb64x32.png", "../rgba3x2.png"};
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).ends_with(".png")) names.push_back(e->d_name);
+    closedir(d);
+    for (const auto& name : names) {
+        const auto png = readBytes(dir + "/" + name);
+        Bitmap decoded;
+        const PngDecodeResult full = decodePng(png, decoded);
+        const PngDecodeResult scan = scanPng(png);
+        ASSERT_TRUE(full.ok && scan.ok) << name << ": " << scan.error;
+        EXPECT_EQ(scan.consumed, full.consumed) << name;
+        EXPECT_EQ(scan.accepted, full.accepted) << name;
+        EXPECT_EQ(scan.width, full.width) << name;
+        EXPECT_EQ(scan.height, full.height) << name;
+        EXPECT_EQ(scan.colorType, full.colorType) << name;
+        EXPECT_EQ(scan.bitDepth, full.bitDepth) << name;
+        EXPECT_EQ(scan.interlace, full.interlace) << name;
+
+        const Record r = recordAround(png);
+        ExternalBitmap op;
+        {
+            ExternalBitmap::HeadersOnly headersOnly;
+            EXPECT_EQ(readRecord(op, r), r.start + r.pngSize) << name;
+        }
+        EXPECT_EQ(op.getBitmap().width(), 512) << name;
+        EXPECT_EQ(op.getBitmap().at(7, 7), kRed) << name;
+    }
+    // Outside the scope images decode again.
+    const Record r = recordAround(readBytes(testData() / "png/rgb64x32.png"));
+    ExternalBitmap op;
+    readRecord(op, r);
+    EXPECT_EQ(op.getBitmap().width(), 64);
+
+    ExternalBitmap::HeadersOnly headersOnly;
+    auto cut = readBytes(testData() / "png/rgb64x32.png");
+    cut.resize(cut.size() - 20);
+    for (const auto& refused :
+         {cut, readBytes(testData() / "png/wide16385.png"), std::vector<uint8_t>{'G', 'I', 'F'}})
+        EXPECT_EQ(readFailure(refused).code(), ErrorCode::BadImage);
+}

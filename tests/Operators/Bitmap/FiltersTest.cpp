@@ -185,7 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BlurCase{32, 16, 0, 2, false, 2, 32}, BlurCase{32, 16, 0, 2, false, 2, 5},
                       BlurCase{32, 16, 0, 2, false, 2, -16}, BlurCase{32, 16, 7, 2, false, 3, 16},
                       BlurCase{160, 150, 0, 2, false, 16, 16}, BlurCase{160, 150, 1, 2, true, 9, 16},
-                      BlurCase{1, 1, 0, 2, false, 3, 16}, BlurCase{1, 5, 1, 2, true, 2, 16}));
+                      BlurCase{1, 1, 0, 2, false, 3, 16}, BlurCase{1, 5, 1, 2, true, 2, 16},
+                      // Large enough for two threads: the pass between the
+                      // directions is shared by both.
+                      BlurCase{256, 256, 0, 2, false, 8, 16}, BlurCase{256, 256, 1, 2, false, 8, 16},
+                      BlurCase{256, 256, 2, 2, true, 8, 16}));
 
 TEST(Blur, BoxRadiusOneAtTheLeftEdgeAveragesTwoPixels) {
     Bitmap in(4, 1);
