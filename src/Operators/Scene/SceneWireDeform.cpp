@@ -341,12 +341,9 @@ void SceneWireDeform::draw(SceneDrawContext& context) {
     const GLuint program = program_.program();
     if (!program || !splineTexture_) return;
 
-    GLint childUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &childUnit);
     AttribScope saved(GL_ALL_ATTRIB_BITS);
     ProgramScope use(program);
-    ActiveTextureScope unit(GL_TEXTURE0 + kSplineTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, splineTexture_);
+    TextureUnitScope spline(GL_TEXTURE0 + kSplineTextureUnit, splineTexture_);
     setUniformInt(program, "splineDataTexture2", kSplineTextureUnit);
     setUniformMatrix4(program, "mapAxisTObject", map_.m);
     setUniformVec3(program, "upAxis", upAxis_.x, upAxis_.y, upAxis_.z);
@@ -372,10 +369,8 @@ void SceneWireDeform::draw(SceneDrawContext& context) {
     setUniformFloatFrom(program, "pointSizeRangeMax", pointSizeRangeMax);
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     // The child sees the unit that was active before this node.
-    gl::glActiveTexture(static_cast<GLenum>(childUnit));
+    ActiveTextureScope childUnit(spline.previous());
     child->draw(context);
-    gl::glActiveTexture(GL_TEXTURE0 + kSplineTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace lantern

@@ -61,15 +61,16 @@ TEST_F(PostFxPrograms, EveryShaderCompilesAndLinksInEachVariant) {
                 EXPECT_EQ(text.rfind("#version 120\n  #define ATI\n", 0), 0u);
             }
             ::testing::internal::CaptureStderr(); // the helpers print logs too
-            const FragmentProgram built = buildFragmentProgram(text.c_str());
+            const BuiltProgram built = buildFragmentProgram(text.c_str());
             ::testing::internal::GetCapturedStderr();
             GLint compiled = 0, linked = 0;
-            gl::glGetShaderiv(built.shader, GL_COMPILE_STATUS, &compiled);
+            gl::glGetShaderiv(built.fragmentShader, GL_COMPILE_STATUS, &compiled);
             gl::glGetProgramiv(built.program, GL_LINK_STATUS, &linked);
-            EXPECT_EQ(compiled, GL_TRUE) << infoLog(built.shader, gl::glGetShaderiv, gl::glGetShaderInfoLog);
+            EXPECT_EQ(compiled, GL_TRUE)
+                << infoLog(built.fragmentShader, gl::glGetShaderiv, gl::glGetShaderInfoLog);
             EXPECT_EQ(linked, GL_TRUE) << infoLog(built.program, gl::glGetProgramiv, gl::glGetProgramInfoLog);
             gl::glDeleteProgram(built.program);
-            gl::glDeleteShader(built.shader);
+            gl::glDeleteShader(built.fragmentShader);
         }
     }
 }

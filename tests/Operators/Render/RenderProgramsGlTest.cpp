@@ -36,15 +36,16 @@ TEST_F(RenderPrograms, EveryShaderCompilesAndLinks) {
     for (const NamedShader& shader : kRenderShaders) {
         SCOPED_TRACE(shader.name);
         ::testing::internal::CaptureStderr(); // the helpers print logs too
-        const FragmentProgram built = buildFragmentProgram(shader.fragmentSource);
+        const BuiltProgram built = buildFragmentProgram(shader.fragmentSource);
         ::testing::internal::GetCapturedStderr();
         GLint compiled = 0, linked = 0;
-        gl::glGetShaderiv(built.shader, GL_COMPILE_STATUS, &compiled);
+        gl::glGetShaderiv(built.fragmentShader, GL_COMPILE_STATUS, &compiled);
         gl::glGetProgramiv(built.program, GL_LINK_STATUS, &linked);
-        EXPECT_EQ(compiled, GL_TRUE) << infoLog(built.shader, gl::glGetShaderiv, gl::glGetShaderInfoLog);
+        EXPECT_EQ(compiled, GL_TRUE) << infoLog(built.fragmentShader, gl::glGetShaderiv,
+                                                gl::glGetShaderInfoLog);
         EXPECT_EQ(linked, GL_TRUE) << infoLog(built.program, gl::glGetProgramiv, gl::glGetProgramInfoLog);
         gl::glDeleteProgram(built.program);
-        gl::glDeleteShader(built.shader);
+        gl::glDeleteShader(built.fragmentShader);
     }
 }
 

@@ -244,7 +244,8 @@ inline GlStateSnapshot snapshotGlState() {
     {
         GLint unit = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-        for (int u = 0; u < 2; ++u) {
+        // Units 0 and 1 carry mesh coordinates; the wire deform lends unit 2.
+        for (int u = 0; u < 3; ++u) {
             gl::glActiveTexture(GL_TEXTURE0 + u);
             const std::string p = "unit " + std::to_string(u) + " ";
             integer((p + "texture stack").c_str(), GL_TEXTURE_STACK_DEPTH);
