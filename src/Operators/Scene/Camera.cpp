@@ -78,12 +78,11 @@ void Camera::draw(SceneDrawContext& context) {
     }
     if (inputs.size() == 1) {
         SceneOperator* child = pullSceneInput(0);
-        GLint savedLocalViewer = 0;
-        glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &savedLocalViewer);
+        // Set and left: what is drawn after the camera is lit for a local
+        // viewer as well.
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
         if (drawPass) recordMatrices();
         if (child) child->draw(context);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, savedLocalViewer);
     }
     modelview.reset();
     texture.reset();

@@ -74,10 +74,10 @@ void MeshToScene::draw(SceneDrawContext& context) {
     if (vertexBuffer_ == 0) return;
 
     // The rotation (and scale) of the modelview dropped, its translation
-    // kept; pushed, so the siblings drawn after this leaf keep theirs.
-    std::optional<MatrixScope> billboardScope;
+    // kept. Not pushed: what the parent draws after this leaf within the
+    // same push is drawn without them too.
     if (billboard.getValue() == 1) {
-        billboardScope.emplace(GL_MODELVIEW);
+        MatrixModeScope modelview(GL_MODELVIEW);
         GLfloat m[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         for (int col = 0; col < 3; ++col)

@@ -15,7 +15,15 @@ void switchToTarget(RenderTarget& t) {
 }
 
 void switchBackTo(RenderTarget* previous) {
-    activeTarget().setCurrent(previous);
+    if (previous) {
+        // Cleared with its own colour; the clear colour in effect stays.
+        GLfloat clearColour[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+        previous->render();
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+        return;
+    }
+    activeTarget().setCurrent(nullptr);
     activeTarget().rebind();
 }
 

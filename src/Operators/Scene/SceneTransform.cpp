@@ -83,16 +83,21 @@ void SceneTransformUV::draw(SceneDrawContext& context) {
     if (inputs.size() != 1) return;
     SceneOperator* child = pullSceneInput(0);
     if (!child) return;
-    // Both given back after the pops.
+    // The active unit is given back after the pops, the matrix mode
+    // before the child as well; the child sees the last unit pushed.
     ActiveTextureScope keptUnit(GL_TEXTURE0);
     MatrixModeScope keptMode(GL_TEXTURE);
-    // Meshes carry coordinates for units 0 and 1 only; a unit other than
-    // 1 is taken as 0. Unit 1 is popped before unit 0.
-    std::optional<TextureMatrixPush> unit0, unit1;
-    if (unit_ != 1) unit0.emplace(GL_TEXTURE0, matrix_);
-    if (unit_ < 0 || unit_ == 1) unit1.emplace(GL_TEXTURE1, matrix_);
-    // The child sees the unit and the matrix mode from before.
-    ActiveTextureScope childUnit(keptUnit.previous());
+    // A negative unit means units 0 and 1; unit 1 is popped before unit 0.
+    // A unit GL does not have is left alone.
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+    std::optional<TextureMatrixPush> first, second;
+    if (unit_ < 0) {
+        first.emplace(GL_TEXTURE0, matrix_);
+        second.emplace(GL_TEXTURE1, matrix_);
+    } else if (unit_ < units) {
+        first.emplace(GL_TEXTURE0 + static_cast<GLenum>(unit_), matrix_);
+    }
     MatrixModeScope childMode(keptMode.previous());
     child->draw(context);
 }

@@ -257,11 +257,13 @@ void SetTexture::draw(SceneDrawContext& context) {
     if (isDirty()) update();
     SceneOperator* child = pullSceneInput(0);
     if (!child) return;
-    auto* source = inputAs<RenderOperator>(1);
+    // The texture is asked for in the draw pass only: a source drawn on
+    // demand then draws inside the state of the nodes above this one.
+    auto* source = context.pass == kDrawPass ? inputAs<RenderOperator>(1) : nullptr;
     const GLuint texture = source ? source->getTexture() : 0;
     const int32_t u = unit.getValue();
     // The context has texture-coordinate records for units 0 and 1 only.
-    if (context.pass != kDrawPass || texture == 0 || u < 0 || u > 1) {
+    if (texture == 0 || u < 0 || u > 1) {
         child->draw(context);
         return;
     }

@@ -83,6 +83,16 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
         const char* type;
         const char* name;
         std::function<SceneOperator&()> build;
+        // Checks and undoes what the node leaves set on purpose.
+        std::function<void()> left = nullptr;
+    };
+    // A camera with a child leaves the local viewer on in every pass, for
+    // what is drawn after it.
+    auto localViewerLeftOn = [] {
+        GLint localViewer = 0;
+        glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &localViewer);
+        EXPECT_EQ(localViewer, 1);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 0);
     };
     auto& path = parts.make<FunctionSpline>([](float u) { return Vector3{u, 0.5f * u * u, 0}; });
     const Case cases[] = {
@@ -92,7 +102,8 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              c.roll.setValue(0.3f);
              c.addInput(&leafProbe());
              return c;
-         }},
+         },
+         localViewerLeftOn},
         {"Camera", "Camera without child",
          [&]() -> SceneOperator& {
              return parts.camera({1, 2, 5}, {0, 0, 0});
@@ -361,6 +372,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
                 glDisable(GL_LIGHT0);
                 glDisable(GL_LIGHTING);
             }
+            if (c.left) c.left();
             EXPECT_TRUE(sameGlState(before, snapshotGlState()));
             EXPECT_EQ(context.nextClipPlane, GL_CLIP_PLANE0);
             EXPECT_FALSE(context.blendAllowed);
