@@ -62,6 +62,8 @@ ActiveTextureScope::ActiveTextureScope(GLenum unit) : previousUnit_(currentInteg
     gl::glActiveTexture(unit);
 }
 
+ActiveTextureScope::ActiveTextureScope() : previousUnit_(currentInteger(GL_ACTIVE_TEXTURE)) {}
+
 ActiveTextureScope::~ActiveTextureScope() {
     gl::glActiveTexture(static_cast<GLenum>(previousUnit_));
 }

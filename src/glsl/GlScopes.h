@@ -77,6 +77,9 @@ class MatrixModeScope {
 class ActiveTextureScope {
   public:
     explicit ActiveTextureScope(GLenum unit);
+    // Keeps the active unit as it is and gives it back at the end, whatever
+    // the scope selects meanwhile.
+    ActiveTextureScope();
     ~ActiveTextureScope();
     ActiveTextureScope(const ActiveTextureScope&) = delete;
     ActiveTextureScope& operator=(const ActiveTextureScope&) = delete;

@@ -85,7 +85,7 @@ void SceneTransformUV::draw(SceneDrawContext& context) {
     if (!child) return;
     // The active unit is given back after the pops, the matrix mode
     // before the child as well; the child sees the last unit pushed.
-    ActiveTextureScope keptUnit(GL_TEXTURE0);
+    ActiveTextureScope keptUnit;
     MatrixModeScope keptMode(GL_TEXTURE);
     // A negative unit means units 0 and 1; unit 1 is popped before unit 0.
     // A unit GL does not have is left alone.

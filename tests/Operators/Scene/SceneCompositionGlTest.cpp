@@ -73,7 +73,9 @@ TEST_F(SceneComposition, TransformUvOnAnyUnitRestoresTheStacksAndTheUnit) {
     } cases[] = {{-1, true, true, GL_TEXTURE1},
                  {0, true, false, GL_TEXTURE0},
                  {1, false, true, GL_TEXTURE1},
-                 {2, false, false, GL_TEXTURE2}};
+                 {2, false, false, GL_TEXTURE2},
+                 // Past GL's units: nothing pushed, the child sees the unit from before.
+                 {99, false, false, GL_TEXTURE1}};
     for (const Case& c : cases) {
         ProbeNode probe;
         SceneTransformUV uv;
