@@ -68,6 +68,13 @@ ActiveTextureScope::~ActiveTextureScope() {
     gl::glActiveTexture(static_cast<GLenum>(previousUnit_));
 }
 
+ClientActiveTextureScope::ClientActiveTextureScope()
+    : previousUnit_(currentInteger(GL_CLIENT_ACTIVE_TEXTURE)) {}
+
+ClientActiveTextureScope::~ClientActiveTextureScope() {
+    gl::glClientActiveTexture(static_cast<GLenum>(previousUnit_));
+}
+
 TextureUnitScope::TextureUnitScope(GLenum unit, GLuint texture, bool enable2D)
     : unit_(unit), previousUnit_(currentInteger(GL_ACTIVE_TEXTURE)) {
     gl::glActiveTexture(unit_);
@@ -79,6 +86,30 @@ TextureUnitScope::~TextureUnitScope() {
     gl::glActiveTexture(unit_);
     glBindTexture(GL_TEXTURE_2D, 0);
     gl::glActiveTexture(static_cast<GLenum>(previousUnit_));
+}
+
+TextureBindingScope::TextureBindingScope(GLuint texture) : previous_(currentInteger(GL_TEXTURE_BINDING_2D)) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+TextureBindingScope::~TextureBindingScope() {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_));
+}
+
+ViewportScope::ViewportScope() {
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+}
+
+ViewportScope::~ViewportScope() {
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+}
+
+ClearColorScope::ClearColorScope() {
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour_);
+}
+
+ClearColorScope::~ClearColorScope() {
+    glClearColor(colour_[0], colour_[1], colour_[2], colour_[3]);
 }
 
 BlendEquationScope::BlendEquationScope() {

@@ -90,6 +90,19 @@ class ActiveTextureScope {
     GLint previousUnit_;
 };
 
+// The client active texture unit (which texture-coordinate array the
+// pointer calls address) as it is now, given back at the end.
+class ClientActiveTextureScope {
+  public:
+    ClientActiveTextureScope();
+    ~ClientActiveTextureScope();
+    ClientActiveTextureScope(const ClientActiveTextureScope&) = delete;
+    ClientActiveTextureScope& operator=(const ClientActiveTextureScope&) = delete;
+
+  private:
+    GLint previousUnit_;
+};
+
 // One texture unit lent to a subtree: makes `unit` active and binds
 // `texture` on it (optionally enabling 2D texturing there); at the end
 // selects the unit again, binds texture 0 and makes the unit that was
@@ -108,6 +121,43 @@ class TextureUnitScope {
   private:
     GLenum unit_;
     GLint previousUnit_;
+};
+
+// The 2D texture bound on the active unit, given back at the end (for
+// work on a texture of one's own in the middle of someone else's pass).
+class TextureBindingScope {
+  public:
+    explicit TextureBindingScope(GLuint texture);
+    ~TextureBindingScope();
+    TextureBindingScope(const TextureBindingScope&) = delete;
+    TextureBindingScope& operator=(const TextureBindingScope&) = delete;
+
+  private:
+    GLint previous_ = 0;
+};
+
+// The viewport as it is now, given back at the end.
+class ViewportScope {
+  public:
+    ViewportScope();
+    ~ViewportScope();
+    ViewportScope(const ViewportScope&) = delete;
+    ViewportScope& operator=(const ViewportScope&) = delete;
+
+  private:
+    GLint viewport_[4];
+};
+
+// The clear colour as it is now, given back at the end.
+class ClearColorScope {
+  public:
+    ClearColorScope();
+    ~ClearColorScope();
+    ClearColorScope(const ClearColorScope&) = delete;
+    ClearColorScope& operator=(const ClearColorScope&) = delete;
+
+  private:
+    GLfloat colour_[4];
 };
 
 // The blend equations of colour and alpha, saved and given back by value:

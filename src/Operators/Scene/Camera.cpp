@@ -58,10 +58,10 @@ void Camera::draw(SceneDrawContext& context) {
     // The shadow pass keeps the light's matrices.
     const bool ownMatrices = context.pass != kShadowPass;
 
-    GLfloat savedClearColor[4] = {};
+    std::optional<ClearColorScope> clearColour;
     std::optional<MatrixScope> projection, texture, modelview;
     if (drawPass) {
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, savedClearColor);
+        clearColour.emplace();
         clearAndProject();
         projection.emplace(GL_PROJECTION);
         glLoadIdentity();
@@ -87,8 +87,7 @@ void Camera::draw(SceneDrawContext& context) {
     modelview.reset();
     texture.reset();
     projection.reset();
-    if (drawPass)
-        glClearColor(savedClearColor[0], savedClearColor[1], savedClearColor[2], savedClearColor[3]);
+    clearColour.reset();
     LANTERN_GL_CHECK();
 }
 

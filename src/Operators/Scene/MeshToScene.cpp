@@ -87,8 +87,8 @@ void MeshToScene::draw(SceneDrawContext& context) {
     }
 
     const bool texturing = context.textureUnits[0].coordsEnabled || context.textureUnits[1].coordsEnabled;
-    GLint clientUnit = GL_TEXTURE0;
-    if (texturing) glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientUnit);
+    std::optional<ClientActiveTextureScope> clientUnit;
+    if (texturing) clientUnit.emplace();
     gl::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -107,7 +107,7 @@ void MeshToScene::draw(SceneDrawContext& context) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (texturing) gl::glClientActiveTexture(static_cast<GLenum>(clientUnit));
+    clientUnit.reset();
     LANTERN_GL_CHECK();
 }
 

@@ -85,10 +85,9 @@ void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex)
     glGetLightfv(glLight, GL_SPOT_CUTOFF, &cutoff);
     const LightView view = lightViewFromEye(context.inverseView, position, direction);
 
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    // Viewport and matrix mode come back after the destination is bound again.
+    ViewportScope viewport;
+    MatrixModeScope matrixMode(GL_MODELVIEW);
     RenderTarget* previous = activeTarget().current();
 
     switchToTarget(*light.shadowTarget);
@@ -123,8 +122,6 @@ void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex)
     // Back to the destination the scene draws into: drawn again, so it is
     // cleared by its own flags (the window is only bound).
     switchBackTo(previous);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glMatrixMode(static_cast<GLenum>(matrixMode));
     LANTERN_GL_CHECK();
 }
 

@@ -4,23 +4,20 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderTarget.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
 void switchToTarget(RenderTarget& t) {
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    ClearColorScope clearColour;
     t.render();
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
 void switchBackTo(RenderTarget* previous) {
     if (previous) {
         // Cleared with its own colour; the clear colour in effect stays.
-        GLfloat clearColour[4];
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+        ClearColorScope clearColour;
         previous->render();
-        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
         return;
     }
     activeTarget().setCurrent(nullptr);

@@ -295,17 +295,14 @@ void SceneWireDeform::buildSplineTexture() {
         sceneFamilyState().liveGlObjects -= 1;
     }
     ActiveTextureScope unit(GL_TEXTURE0 + kSplineTextureUnit);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glGenTextures(1, &splineTexture_);
     sceneFamilyState().liveGlObjects += 1;
-    glBindTexture(GL_TEXTURE_2D, splineTexture_);
+    TextureBindingScope bound(splineTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, 4, resolution_, 0, GL_RGB, GL_FLOAT, rows.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     ++textureBuilds_;
 }
 
