@@ -167,4 +167,12 @@ void setUniformMatrix4(GLuint program, const char* name, const float* columnMajo
     gl::glUniformMatrix4fv(gl::glGetUniformLocation(program, name), 1, GL_FALSE, columnMajor);
 }
 
+void setUniformIntAt(GLint location, int32_t value) {
+    gl::glUniform1i(location, value);
+}
+
+void setUniformVec3At(GLint location, float x, float y, float z) {
+    gl::glUniform3f(location, x, y, z);
+}
+
 } // namespace lantern

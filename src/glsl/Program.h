@@ -77,5 +77,9 @@ void setUniformVec3(GLuint program, const char* name, float x, float y, float z)
 void setUniformInt2(GLuint program, const char* name, int32_t x, int32_t y);
 // Sixteen floats in GL's column-major order, not transposed.
 void setUniformMatrix4(GLuint program, const char* name, const float* columnMajor);
+// The same for a location looked up earlier by the caller's caller (the
+// scene's draw context carries a few), with the program in use.
+void setUniformIntAt(GLint location, int32_t value);
+void setUniformVec3At(GLint location, float x, float y, float z);
 
 } // namespace lantern

@@ -10,6 +10,7 @@
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
+#include "glsl/Program.h"
 
 namespace lantern {
 
@@ -123,11 +124,11 @@ void MeshToScene::drawRange(const SceneDrawContext& context, size_t offset, int3
         gl::glClientActiveTexture(GL_TEXTURE0 + u);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, bufferOffset(offset + kUv0Offset + 8 * size_t(u)));
-        if (unit.samplerLocation >= 0) gl::glUniform1i(unit.samplerLocation, u);
+        if (unit.samplerLocation >= 0) setUniformIntAt(unit.samplerLocation, u);
     }
     if (context.tangentAttributes) {
         const Vector3 s = context.tangentScale;
-        gl::glUniform3f(context.tangentScaleLocation, s.x, s.y, s.z);
+        setUniformVec3At(context.tangentScaleLocation, s.x, s.y, s.z);
         gl::glVertexAttribPointer(context.tangentLocation, 3, GL_FLOAT, GL_FALSE, stride,
                                   bufferOffset(offset + kTangentOffset));
         gl::glVertexAttribPointer(context.binormalLocation, 3, GL_FLOAT, GL_FALSE, stride,
