@@ -53,6 +53,7 @@ class StateNodes : public testing::SceneGl {
         glOrtho(-2, 2, -2, 2, -10, 10);
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(0.25f, 0, -1);
+        glRotatef(30, 0, 0, 1); // a billboard has a rotation to drop
         gl::glActiveTexture(GL_TEXTURE1);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
@@ -192,11 +193,16 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
                         testing::vertexAt(0, 0, 0), testing::vertexAt(1, 0, 0), testing::vertexAt(1, 1, 0),
                         testing::vertexAt(0, 1, 0)});
              quad.billboard.setValue(1);
+             // The billboard's change is not pushed: the transform above it
+             // gives the modelview back.
+             auto& turn = parts.make<SceneTransform>();
+             set3(turn.rotation, 0, 0, 0.5f);
+             turn.addInput(&quad);
              auto& t = parts.make<SetTexture>();
              t.unit.setValue(0);
              t.wrapS.setValue(GL_REPEAT);
              t.wrapT.setValue(GL_REPEAT);
-             t.addInput(&quad);
+             t.addInput(&turn);
              t.addInput(&textureSource);
              return t;
          }},
