@@ -106,7 +106,9 @@ class ClientActiveTextureScope {
 // One texture unit lent to a subtree: makes `unit` active and binds
 // `texture` on it (optionally enabling 2D texturing there); at the end
 // selects the unit again, binds texture 0 and makes the unit that was
-// active before active again. The unit stays active inside the scope.
+// active before active again. The unit stays active inside the scope. The
+// enable is not undone here: callers that enable hold an attribute push
+// (GL_TEXTURE_BIT or GL_ENABLE_BIT) around the scope.
 class TextureUnitScope {
   public:
     TextureUnitScope(GLenum unit, GLuint texture, bool enable2D = false);
