@@ -41,7 +41,7 @@ GlStateSnapshot snapshotGlState() {
     {
         GLint unit = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-        for (int u = 0; u < 2; ++u) {
+        for (int u = 0; u < 3; ++u) { // units 0 and 1 carry mesh coordinates; the wire deform lends unit 2
             gl::glActiveTexture(GL_TEXTURE0 + u);
             const std::string p = "unit " + std::to_string(u) + " ";
             integer((p + "texture stack").c_str(), GL_TEXTURE_STACK_DEPTH);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/CompositeOperators.h"
 #include "core/ValueOperators.h"
@@ -60,19 +61,56 @@ bool linkProgram(GLuint program) {
     return true;
 }
 
+namespace {
+
+// A shader of the stage from the pieces; 0 for an empty stage.
+GLuint compileStage(GLenum stage, std::initializer_list<const char*> pieces, bool& ok) {
+    if (pieces.size() == 0) return 0;
+    std::vector<const GLchar*> strings(pieces.begin(), pieces.end());
+    const GLuint shader = gl::glCreateShader(stage);
+    if (!compileShader(shader, static_cast<GLsizei>(strings.size()), strings.data(), nullptr)) ok = false;
+    return shader;
+}
+
+} // namespace
+
+BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure) {
+    BuiltProgram built;
+    // No GL 2.0 entry points: no programs at all (the player refuses such
+    // a context at start-up).
+    if (!gl::glCreateShader) return built;
+    const bool drop = onFailure == OnBuildFailure::DropProgram;
+    bool ok = true;
+    built.vertexShader = compileStage(GL_VERTEX_SHADER, source.vertex, ok);
+    if (ok || !drop) built.fragmentShader = compileStage(GL_FRAGMENT_SHADER, source.fragment, ok);
+    if (ok || !drop) {
+        built.program = gl::glCreateProgram();
+        if (built.vertexShader) gl::glAttachShader(built.program, built.vertexShader);
+        if (built.fragmentShader) gl::glAttachShader(built.program, built.fragmentShader);
+        for (const ProgramSource::Attribute& a : source.attributes)
+            gl::glBindAttribLocation(built.program, a.location, a.name);
+        if (!linkProgram(built.program)) ok = false;
+    }
+    built.ok = ok;
+    if (!ok && drop) deleteProgram(built);
+    return built;
+}
+
+BuiltProgram buildFragmentProgram(const char* fragmentSource) {
+    return buildProgram({{}, {fragmentSource}, {}}, OnBuildFailure::KeepProgram);
+}
+
 GLuint createShader(GLenum stage, const char* source) {
     GLuint shader = gl::glCreateShader(stage);
     compileShader(shader, 1, &source, nullptr);
     return shader;
 }
 
-FragmentProgram buildFragmentProgram(const char* fragmentSource) {
-    FragmentProgram built;
-    built.shader = createShader(GL_FRAGMENT_SHADER, fragmentSource);
-    built.program = gl::glCreateProgram();
-    gl::glAttachShader(built.program, built.shader);
-    linkProgram(built.program);
-    return built;
+void deleteProgram(BuiltProgram& built) {
+    if (built.program) gl::glDeleteProgram(built.program);
+    if (built.vertexShader) gl::glDeleteShader(built.vertexShader);
+    if (built.fragmentShader) gl::glDeleteShader(built.fragmentShader);
+    built.program = built.vertexShader = built.fragmentShader = 0;
 }
 
 void setUniformInt(GLuint program, const char* name, int32_t value) {
@@ -111,6 +149,30 @@ void setUniformVec4From(GLuint program, const char* name, VectorOperator<FloatOp
 void setUniformVec2From(GLuint program, const char* name, VectorOperator<FloatOperator, float, 2, 3>& value) {
     auto c = value.getComponents();
     gl::glUniform2f(gl::glGetUniformLocation(program, name), c[0], c[1]);
+}
+
+void setUniformFloat(GLuint program, const char* name, float value) {
+    gl::glUniform1f(gl::glGetUniformLocation(program, name), value);
+}
+
+void setUniformVec3(GLuint program, const char* name, float x, float y, float z) {
+    gl::glUniform3f(gl::glGetUniformLocation(program, name), x, y, z);
+}
+
+void setUniformInt2(GLuint program, const char* name, int32_t x, int32_t y) {
+    gl::glUniform2i(gl::glGetUniformLocation(program, name), x, y);
+}
+
+void setUniformMatrix4(GLuint program, const char* name, const float* columnMajor) {
+    gl::glUniformMatrix4fv(gl::glGetUniformLocation(program, name), 1, GL_FALSE, columnMajor);
+}
+
+void setUniformIntAt(GLint location, int32_t value) {
+    gl::glUniform1i(location, value);
+}
+
+void setUniformVec3At(GLint location, float x, float y, float z) {
+    gl::glUniform3f(location, x, y, z);
 }
 
 } // namespace lantern

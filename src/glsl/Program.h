@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace lantern {
 
@@ -22,18 +23,43 @@ bool compileShader(GLuint shader, GLsizei count, const GLchar* const* strings, c
 // On failure the program's info log goes to stderr.
 bool linkProgram(GLuint program);
 
-// Convenience for the usual one-string source: creates the shader of the
-// given stage and compiles the text. Returns the shader name.
-GLuint createShader(GLenum stage, const char* source);
-
-// The usual post-processing program: one fragment shader, compiled,
-// attached and linked. Both names come back whatever the outcome (a
-// failure prints the info log); the caller owns and deletes them.
-struct FragmentProgram {
-    GLuint program = 0;
-    GLuint shader = 0;
+// The one program builder of effects and scene nodes. Each stage is made
+// of source pieces joined in order (an empty stage is left out: effects
+// run fixed-function vertices, the dust its fixed-function fragments);
+// generic attributes are bound to their locations before linking.
+struct ProgramSource {
+    struct Attribute {
+        GLuint location;
+        const char* name;
+    };
+    std::initializer_list<const char*> vertex;
+    std::initializer_list<const char*> fragment;
+    std::initializer_list<Attribute> attributes;
 };
-FragmentProgram buildFragmentProgram(const char* fragmentSource);
+
+// What a build made; the caller owns the names and gives them to
+// deleteProgram.
+struct BuiltProgram {
+    GLuint program = 0;
+    GLuint vertexShader = 0;
+    GLuint fragmentShader = 0;
+    bool ok = false; // every stage compiled and the program linked
+};
+
+// What a build does when a stage does not compile or the program does not
+// link (the log is printed either way). Effects keep the program and draw
+// with whatever GL makes of it; scene nodes drop it and draw nothing.
+enum class OnBuildFailure { KeepProgram, DropProgram };
+
+BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure);
+// The usual post-processing program: one fragment shader, kept whatever
+// the outcome.
+BuiltProgram buildFragmentProgram(const char* fragmentSource);
+// Creates a shader of the stage and compiles the one text; its name comes
+// back whatever the outcome.
+GLuint createShader(GLenum stage, const char* source);
+// Deletes the program and its shaders (names 0 are skipped) and zeroes them.
+void deleteProgram(BuiltProgram& built);
 
 // Uniform setters. The program must be in use; a name the program lacks
 // gives location -1, which GL ignores.
@@ -46,5 +72,14 @@ void setUniformVec2(GLuint program, const char* name, float x, float y);
 void setUniformColor(GLuint program, const char* name, ColorOperator& color);
 void setUniformVec4From(GLuint program, const char* name, VectorOperator<FloatOperator, float, 4, 7>& value);
 void setUniformVec2From(GLuint program, const char* name, VectorOperator<FloatOperator, float, 2, 3>& value);
+void setUniformFloat(GLuint program, const char* name, float value);
+void setUniformVec3(GLuint program, const char* name, float x, float y, float z);
+void setUniformInt2(GLuint program, const char* name, int32_t x, int32_t y);
+// Sixteen floats in GL's column-major order, not transposed.
+void setUniformMatrix4(GLuint program, const char* name, const float* columnMajor);
+// The same for a location looked up earlier by the caller's caller (the
+// scene's draw context carries a few), with the program in use.
+void setUniformIntAt(GLint location, int32_t value);
+void setUniformVec3At(GLint location, float x, float y, float z);
 
 } // namespace lantern

@@ -54,10 +54,8 @@ void clearTarget(const EffectPass& pass) {
 } // namespace
 
 EffectOperator::~EffectOperator() {
-    for (const BuiltProgram& p : programs_) {
-        gl::glDeleteProgram(p.program);
-        gl::glDeleteShader(p.shader);
-    }
+    for (SourceProgram& p : programs_)
+        deleteProgram(p.built);
 }
 
 void EffectOperator::update() {
@@ -76,21 +74,21 @@ FboTarget* EffectOperator::targetOfSize(FboTarget*& slot, Vector2Int size) {
 }
 
 GLuint EffectOperator::programFor(const char* fragmentSource) {
-    for (const BuiltProgram& p : programs_)
-        if (p.source == fragmentSource) return p.program;
+    for (const SourceProgram& p : programs_)
+        if (p.source == fragmentSource) return p.built.program;
     return buildProgram(fragmentSource, fragmentSource);
 }
 
 GLuint EffectOperator::vendorProgramFor(const char* fragmentSource) {
-    for (const BuiltProgram& p : programs_)
-        if (p.source == fragmentSource) return p.program;
+    for (const SourceProgram& p : programs_)
+        if (p.source == fragmentSource) return p.built.program;
     const std::string text = vendorVariant(fragmentSource, gl::vendorIsAti);
     return buildProgram(fragmentSource, text.c_str());
 }
 
 GLuint EffectOperator::buildProgram(const char* key, const char* text) {
-    const FragmentProgram built = buildFragmentProgram(text);
-    programs_.push_back({key, built.program, built.shader});
+    const BuiltProgram built = buildFragmentProgram(text);
+    programs_.push_back({key, built});
     if (!program) program = built.program;
     return built.program;
 }

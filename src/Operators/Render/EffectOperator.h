@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Operators/Render/RenderOperator.h"
+#include "glsl/Program.h"
 
 namespace lantern {
 
@@ -109,12 +110,11 @@ class EffectOperator : public RenderOperator {
 
     // The programs built so far, by the source text they were asked for
     // with; most effects have one.
-    struct BuiltProgram {
+    struct SourceProgram {
         const char* source;
-        GLuint program;
-        GLuint shader;
+        BuiltProgram built;
     };
-    std::vector<BuiltProgram> programs_;
+    std::vector<SourceProgram> programs_;
 };
 
 // The output size of effects that combine two images of different sizes.

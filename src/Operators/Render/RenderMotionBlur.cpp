@@ -82,10 +82,8 @@ void RenderMotionBlur::renderEffect() {
         setUniformFloatFrom(shader, "strength", strength);
         setUniformFloatFrom(shader, "maximalColor", maximalLength);
         setUniformVec2(shader, "textureSize", static_cast<float>(size.x), static_cast<float>(size.y));
-        gl::glUniformMatrix4fv(gl::glGetUniformLocation(shader, "matWorldTProjection"), 1, GL_FALSE,
-                               worldFromProjection.m);
-        gl::glUniformMatrix4fv(gl::glGetUniformLocation(shader, "matPreviousProjectionTWorld"), 1, GL_FALSE,
-                               previousProjectionFromWorld.m);
+        setUniformMatrix4(shader, "matWorldTProjection", worldFromProjection.m);
+        setUniformMatrix4(shader, "matPreviousProjectionTWorld", previousProjectionFromWorld.m);
     };
     runEffectPass(pass);
 }

@@ -47,7 +47,7 @@ void RenderRadialBlur::renderEffect() {
         setUniformInt(shader, "inputTexture", 0);
         setUniformFloatFrom(shader, "glowFactor", glowFactor);
         setUniformFloatFrom(shader, "offset", offset);
-        gl::glUniform1f(gl::glGetUniformLocation(shader, "stepV"), tapStep(divisions.getValue()));
+        setUniformFloat(shader, "stepV", tapStep(divisions.getValue()));
         setUniformVec2From(shader, "center", center);
         setUniformFloatFrom(shader, "scale", scale);
         setUniformFloatFrom(shader, "bias", bias);

@@ -82,7 +82,7 @@ void fxPS2Blur::renderEffect() {
     across.uniforms = [this, step](GLuint shader) {
         setUniformInt(shader, "inputTexture", 0);
         setUniformFloatFrom(shader, "glowFactor", glowFactor);
-        gl::glUniform1f(gl::glGetUniformLocation(shader, "stepH"), step);
+        setUniformFloat(shader, "stepH", step);
         setUniformFloatFrom(shader, "offset", offset);
     };
     runEffectPass(across);
@@ -94,7 +94,7 @@ void fxPS2Blur::renderEffect() {
     down.uniforms = [this, step](GLuint shader) {
         setUniformInt(shader, "inputTexture", 0);
         setUniformFloatFrom(shader, "glowFactor", glowFactor);
-        gl::glUniform1f(gl::glGetUniformLocation(shader, "stepV"), step);
+        setUniformFloat(shader, "stepV", step);
         setUniformFloatFrom(shader, "offset", offset);
     };
     runEffectPass(down);

@@ -58,10 +58,10 @@ void Camera::draw(SceneDrawContext& context) {
     // The shadow pass keeps the light's matrices.
     const bool ownMatrices = context.pass != kShadowPass;
 
-    GLfloat savedClearColor[4] = {};
+    std::optional<ClearColorScope> clearColour;
     std::optional<MatrixScope> projection, texture, modelview;
     if (drawPass) {
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, savedClearColor);
+        clearColour.emplace();
         clearAndProject();
         projection.emplace(GL_PROJECTION);
         glLoadIdentity();
@@ -78,18 +78,16 @@ void Camera::draw(SceneDrawContext& context) {
     }
     if (inputs.size() == 1) {
         SceneOperator* child = pullSceneInput(0);
-        GLint savedLocalViewer = 0;
-        glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &savedLocalViewer);
+        // Set and left: what is drawn after the camera is lit for a local
+        // viewer as well.
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
         if (drawPass) recordMatrices();
         if (child) child->draw(context);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, savedLocalViewer);
     }
     modelview.reset();
     texture.reset();
     projection.reset();
-    if (drawPass)
-        glClearColor(savedClearColor[0], savedClearColor[1], savedClearColor[2], savedClearColor[3]);
+    clearColour.reset();
     LANTERN_GL_CHECK();
 }
 

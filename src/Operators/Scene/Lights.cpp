@@ -10,6 +10,7 @@
 #include "Operators/Scene/SceneTargets.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
@@ -117,14 +118,12 @@ void SceneSpotLight::ensureShadowTarget() {
     // Depth only: the target's framebuffer neither draws nor reads colour.
     // That is framebuffer state and stays with the target; the rest of the
     // depth pass's state is set by every shadow pass.
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    ViewportScope viewport;
     RenderTarget* previous = activeTarget().current();
     switchToTarget(t);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     switchBackTo(previous);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void SceneSpotLight::dropShadowTarget() {

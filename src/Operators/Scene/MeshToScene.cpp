@@ -10,6 +10,7 @@
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
+#include "glsl/Program.h"
 
 namespace lantern {
 
@@ -74,10 +75,10 @@ void MeshToScene::draw(SceneDrawContext& context) {
     if (vertexBuffer_ == 0) return;
 
     // The rotation (and scale) of the modelview dropped, its translation
-    // kept; pushed, so the siblings drawn after this leaf keep theirs.
-    std::optional<MatrixScope> billboardScope;
+    // kept. Not pushed: what the parent draws after this leaf within the
+    // same push is drawn without them too.
     if (billboard.getValue() == 1) {
-        billboardScope.emplace(GL_MODELVIEW);
+        MatrixModeScope modelview(GL_MODELVIEW);
         GLfloat m[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         for (int col = 0; col < 3; ++col)
@@ -87,8 +88,8 @@ void MeshToScene::draw(SceneDrawContext& context) {
     }
 
     const bool texturing = context.textureUnits[0].coordsEnabled || context.textureUnits[1].coordsEnabled;
-    GLint clientUnit = GL_TEXTURE0;
-    if (texturing) glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientUnit);
+    std::optional<ClientActiveTextureScope> clientUnit;
+    if (texturing) clientUnit.emplace();
     gl::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -107,7 +108,7 @@ void MeshToScene::draw(SceneDrawContext& context) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (texturing) gl::glClientActiveTexture(static_cast<GLenum>(clientUnit));
+    clientUnit.reset();
     LANTERN_GL_CHECK();
 }
 
@@ -123,11 +124,11 @@ void MeshToScene::drawRange(const SceneDrawContext& context, size_t offset, int3
         gl::glClientActiveTexture(GL_TEXTURE0 + u);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, bufferOffset(offset + kUv0Offset + 8 * size_t(u)));
-        if (unit.samplerLocation >= 0) gl::glUniform1i(unit.samplerLocation, u);
+        if (unit.samplerLocation >= 0) setUniformIntAt(unit.samplerLocation, u);
     }
     if (context.tangentAttributes) {
         const Vector3 s = context.tangentScale;
-        gl::glUniform3f(context.tangentScaleLocation, s.x, s.y, s.z);
+        setUniformVec3At(context.tangentScaleLocation, s.x, s.y, s.z);
         gl::glVertexAttribPointer(context.tangentLocation, 3, GL_FLOAT, GL_FALSE, stride,
                                   bufferOffset(offset + kTangentOffset));
         gl::glVertexAttribPointer(context.binormalLocation, 3, GL_FLOAT, GL_FALSE, stride,

@@ -183,14 +183,10 @@ void SceneNormalMapper::draw(SceneDrawContext& context) {
 
     AttribScope saved(GL_ALL_ATTRIB_BITS);
     ProgramScope use(program);
-    ActiveTextureScope activeUnit(GL_TEXTURE0);
     const GLuint baseTexture = textureOf(*this, 1);
     const GLuint normalTexture = textureOf(*this, 2);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, baseTexture);
-    gl::glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, normalTexture);
+    TextureUnitScope base(GL_TEXTURE0, baseTexture, true);
+    TextureUnitScope normalMap(GL_TEXTURE1, normalTexture, true);
     setUniformInt(program, "base", 0);
     setUniformInt(program, "normalMap", 1);
 
@@ -204,23 +200,12 @@ void SceneNormalMapper::draw(SceneDrawContext& context) {
     setUniformFloatFrom(program, "vertexColorIntensity", vertexColorIntensity);
     setUniformInt(program, "numLights", context.lightCount);
 
-    const SceneDrawContext before = context;
-    context.tangentScaleLocation = gl::glGetUniformLocation(program, "scale");
-    context.tangentLocation = gl::glGetAttribLocation(program, "tangent");
-    context.binormalLocation = gl::glGetAttribLocation(program, "binormal");
-    context.tangentAttributes = true;
-    context.textureUnits[0].coordsEnabled = true;
+    ContextOverride scaleLocation(context.tangentScaleLocation, gl::glGetUniformLocation(program, "scale"));
+    ContextOverride tangent(context.tangentLocation, gl::glGetAttribLocation(program, "tangent"));
+    ContextOverride binormal(context.binormalLocation, gl::glGetAttribLocation(program, "binormal"));
+    ContextOverride tangents(context.tangentAttributes, true);
+    ContextOverride coords(context.textureUnits[0].coordsEnabled, true);
     child->draw(context);
-    context.tangentAttributes = before.tangentAttributes;
-    context.tangentLocation = before.tangentLocation;
-    context.binormalLocation = before.binormalLocation;
-    context.tangentScaleLocation = before.tangentScaleLocation;
-    context.textureUnits = before.textureUnits;
-
-    gl::glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl::glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace lantern

@@ -51,6 +51,8 @@ namespace {
 // pass, inside the pass's attribute push, instead of once when the target
 // is made (where they would leak into the scene being drawn).
 void setShadowPassState(const LightShadowRecord& light) {
+    // Depth only: nothing reads the target's colour.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glClearDepth(1.0);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
@@ -83,10 +85,9 @@ void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex)
     glGetLightfv(glLight, GL_SPOT_CUTOFF, &cutoff);
     const LightView view = lightViewFromEye(context.inverseView, position, direction);
 
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    // Viewport and matrix mode come back after the destination is bound again.
+    ViewportScope viewport;
+    MatrixModeScope matrixMode(GL_MODELVIEW);
     RenderTarget* previous = activeTarget().current();
 
     switchToTarget(*light.shadowTarget);
@@ -118,10 +119,9 @@ void SceneOperator::drawShadowMap(SceneDrawContext& context, int32_t lightIndex)
         context.inverseView = cameraInverseView;
     }
 
-    // Back to the destination the scene draws into, which keeps what it holds.
+    // Back to the destination the scene draws into: drawn again, so it is
+    // cleared by its own flags (the window is only bound).
     switchBackTo(previous);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glMatrixMode(static_cast<GLenum>(matrixMode));
     LANTERN_GL_CHECK();
 }
 

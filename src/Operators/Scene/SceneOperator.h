@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/Operator.h"
 #include "math/Matrix4.h"
@@ -75,6 +76,23 @@ struct SceneDrawContext {
     int32_t registerLight() { return lightCount < kMaxLights ? lightCount++ : -1; }
     bool lightsFull() const { return lightCount >= kMaxLights; }
 };
+
+// One field of the draw context set for a subtree: the value it had is
+// given back when the scope ends.
+template <typename T> class ContextOverride {
+  public:
+    template <typename U> ContextOverride(T& field, U&& value) : field_(field), saved_(field) {
+        field_ = std::forward<U>(value);
+    }
+    ~ContextOverride() { field_ = saved_; }
+    ContextOverride(const ContextOverride&) = delete;
+    ContextOverride& operator=(const ContextOverride&) = delete;
+
+  private:
+    T& field_;
+    T saved_;
+};
+template <typename T, typename U> ContextOverride(T&, U&&) -> ContextOverride<T>;
 
 class SceneOperator : public Operator {
   public:

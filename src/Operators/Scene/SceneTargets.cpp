@@ -4,18 +4,23 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderTarget.h"
+#include "glsl/GlScopes.h"
 
 namespace lantern {
 
 void switchToTarget(RenderTarget& t) {
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    ClearColorScope clearColour;
     t.render();
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
 void switchBackTo(RenderTarget* previous) {
-    activeTarget().setCurrent(previous);
+    if (previous) {
+        // Cleared with its own colour; the clear colour in effect stays.
+        ClearColorScope clearColour;
+        previous->render();
+        return;
+    }
+    activeTarget().setCurrent(nullptr);
     activeTarget().rebind();
 }
 

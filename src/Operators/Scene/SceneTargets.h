@@ -11,10 +11,10 @@ class RenderTarget;
 // previous one), keeping the clear colour its render sets.
 void switchToTarget(RenderTarget& t);
 
-// Makes `previous` (null: the window) the current destination again and
-// binds it, without drawing it: drawing a RenderTarget clears it, which
-// would wipe what earlier clips put there. Finishes the target that was
-// current.
+// Makes `previous` the current destination again through its render,
+// which finishes the target that was current, binds `previous` and clears
+// it by its own clear flags. Null (the window): no target is current and
+// the window is bound, without a clear.
 void switchBackTo(RenderTarget* previous);
 
 } // namespace lantern

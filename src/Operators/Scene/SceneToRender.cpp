@@ -12,17 +12,14 @@
 namespace lantern {
 
 void drawScene(SceneOperator& root, SceneDrawContext& context) {
-    // The emission is given back by value as well as by the pop: Mesa
-    // keeps material values as current vertex state, which outlives the pop.
-    GLfloat emission[4];
-    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
-    bool unlit = false;
+    // The material is given back by value as well as by the pop (see
+    // FrontMaterialScope): the unlit default below sets the emission.
+    FrontMaterialScope material;
     {
         AttribScope saved(GL_ALL_ATTRIB_BITS);
         context.pass = kSetupPass;
         root.draw(context);
-        unlit = context.lightCount == 0;
-        if (unlit) {
+        if (context.lightCount == 0) {
             // Unlit scenes show their materials' emission: white unless a
             // Material says otherwise, blended by alpha.
             const GLfloat white[4] = {1, 1, 1, 1};
@@ -38,7 +35,6 @@ void drawScene(SceneOperator& root, SceneDrawContext& context) {
         context.pass = kDrawPass;
         root.draw(context);
     }
-    if (unlit) glMaterialfv(GL_FRONT, GL_EMISSION, emission);
     LANTERN_GL_CHECK();
 }
 

@@ -63,15 +63,12 @@ void SceneTransform::draw(SceneDrawContext& context) {
     if (inputs.size() != 1) return;
     SceneOperator* child = pullSceneInput(0);
     if (!child) return;
-    const Vector3 savedTangentScale = context.tangentScale;
     const Vector3 s = scale.getVector();
-    context.tangentScale = {savedTangentScale.x * s.x, savedTangentScale.y * s.y, savedTangentScale.z * s.z};
-    {
-        MatrixScope modelview(GL_MODELVIEW);
-        glMultMatrixf(matrix_.m);
-        child->draw(context);
-    }
-    context.tangentScale = savedTangentScale;
+    const Vector3 outer = context.tangentScale;
+    ContextOverride tangentScale(context.tangentScale, Vector3{outer.x * s.x, outer.y * s.y, outer.z * s.z});
+    MatrixScope modelview(GL_MODELVIEW);
+    glMultMatrixf(matrix_.m);
+    child->draw(context);
 }
 
 void SceneTransformUV::update() {
@@ -86,22 +83,23 @@ void SceneTransformUV::draw(SceneDrawContext& context) {
     if (inputs.size() != 1) return;
     SceneOperator* child = pullSceneInput(0);
     if (!child) return;
-    GLint activeUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    {
-        // Meshes carry coordinates for units 0 and 1 only; a unit other
-        // than 1 is taken as 0. Unit 1 is popped before unit 0.
-        std::optional<TextureMatrixPush> unit0, unit1;
-        if (unit_ != 1) unit0.emplace(GL_TEXTURE0, matrix_);
-        if (unit_ < 0 || unit_ == 1) unit1.emplace(GL_TEXTURE1, matrix_);
-        gl::glActiveTexture(static_cast<GLenum>(activeUnit));
-        glMatrixMode(static_cast<GLenum>(matrixMode));
-        child->draw(context);
+    // The active unit is given back after the pops, the matrix mode
+    // before the child as well; the child sees the last unit pushed.
+    ActiveTextureScope keptUnit;
+    MatrixModeScope keptMode(GL_TEXTURE);
+    // A negative unit means units 0 and 1; unit 1 is popped before unit 0.
+    // A unit GL does not have is left alone.
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+    std::optional<TextureMatrixPush> first, second;
+    if (unit_ < 0) {
+        first.emplace(GL_TEXTURE0, matrix_);
+        second.emplace(GL_TEXTURE1, matrix_);
+    } else if (unit_ < units) {
+        first.emplace(GL_TEXTURE0 + static_cast<GLenum>(unit_), matrix_);
     }
-    gl::glActiveTexture(static_cast<GLenum>(activeUnit));
-    glMatrixMode(static_cast<GLenum>(matrixMode));
+    MatrixModeScope childMode(keptMode.previous());
+    child->draw(context);
 }
 
 } // namespace lantern

@@ -89,16 +89,16 @@ vec3 rotate(vec3 v, vec3 axis, float angle)
     return along + across * cos(angle) + n * (rho * sin(angle));
 }
 
-// Texel column x of the spline texture at row position r (0 = first
-// sample, resolution - 1 = last), linear between the two rows around it.
-// Rows are read at their centres.
-vec3 splineAt(float x, float r)
+// The spline texture read between two rows: f is where pos lies between
+// row k (at k / resolution) and the row above it, which are read at their
+// lower edges and mixed.
+vec3 texture2DYLinear(sampler2D tex, vec2 pos)
 {
-    float rows = float(resolution);
-    float k = min(floor(r), rows - 2.0);
-    float f = r - k;
-    vec3 a = texture2D(splineDataTexture2, vec2(x, (k + 0.5) / rows)).rgb;
-    vec3 b = texture2D(splineDataTexture2, vec2(x, (k + 1.5) / rows)).rgb;
+    float pixelHeight = 1.0 / float(resolution);
+    float f = fract(pos.y * float(resolution));
+    pos.y = pos.y - f / float(resolution);
+    vec3 a = texture2D(tex, pos).rgb;
+    vec3 b = texture2D(tex, pos + vec2(0.0, pixelHeight)).rgb;
     return mix(a, b, f);
 }
 
@@ -119,17 +119,18 @@ void main()
     float s = scale + (along - deltaOrigin) * deltaScale;
     float r = rotation + (along - deltaOrigin) * deltaRotation;
     t = (t - splineValueRange.x) / (splineValueRange.y - splineValueRange.x);
-    float row = clamp(t, 0.0, 1.0) * float(resolution - 1);
+    float pixelHeight = 1.0 / float(resolution);
+    t = clamp(t, pixelHeight / 2.0, 1.0 - pixelHeight / 2.0);
 
-    vec3 direction = normalize(splineAt(0.375, row));
+    vec3 direction = normalize(texture2DYLinear(splineDataTexture2, vec2(0.375, t)));
     vec3 side = normalize(cross(direction, upAxis));
     vec3 up = cross(side, direction);
-    vec3 extra = splineAt(0.625, row);
+    vec3 extra = texture2DYLinear(splineDataTexture2, vec2(0.625, t));
     mat4 F = mat4(1.0);
     F[0] = vec4((s + extra.x) * rotate(side, direction, r), 0.0);
     F[1] = vec4(direction, 0.0);
     F[2] = vec4((s + extra.y) * rotate(up, direction, r), 0.0);
-    F[3] = vec4(splineAt(0.125, row), 1.0);
+    F[3] = vec4(texture2DYLinear(splineDataTexture2, vec2(0.125, t)), 1.0);
 
     p.y = 0.0;
     vec4 pos = F * p;
@@ -189,27 +190,6 @@ constexpr double kDemoPi = 3.1416;
 
 float radians(float degrees) {
     return static_cast<float>(degrees * kDemoPi / 180.0);
-}
-
-// The inverse of an affine matrix (any invertible upper 3x3, last row
-// 0 0 0 1), in double precision.
-Matrix4 affineInverse(const Matrix4& m) {
-    const double a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
-    const double d = m.at(1, 0), e = m.at(1, 1), f = m.at(1, 2);
-    const double g = m.at(2, 0), h = m.at(2, 1), k = m.at(2, 2);
-    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-    Matrix4 out;
-    if (det == 0.0) return out;
-    const double r[3][3] = {{(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det},
-                            {(f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det},
-                            {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det}};
-    const double t[3] = {m.at(0, 3), m.at(1, 3), m.at(2, 3)};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            out.at(row, col) = static_cast<float>(r[row][col]);
-        out.at(row, 3) = static_cast<float>(-(r[row][0] * t[0] + r[row][1] * t[1] + r[row][2] * t[2]));
-    }
-    return out;
 }
 
 bool vertexTexturesAvailable() {
@@ -330,17 +310,14 @@ void SceneWireDeform::buildSplineTexture() {
         sceneFamilyState().liveGlObjects -= 1;
     }
     ActiveTextureScope unit(GL_TEXTURE0 + kSplineTextureUnit);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glGenTextures(1, &splineTexture_);
     sceneFamilyState().liveGlObjects += 1;
-    glBindTexture(GL_TEXTURE_2D, splineTexture_);
+    TextureBindingScope bound(splineTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, 4, resolution_, 0, GL_RGB, GL_FLOAT, rows.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     ++textureBuilds_;
 }
 
@@ -356,12 +333,9 @@ void SceneWireDeform::draw(SceneDrawContext& context) {
     const GLuint program = program_.program();
     if (!program || !splineTexture_) return;
 
-    GLint childUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &childUnit);
     AttribScope saved(GL_ALL_ATTRIB_BITS);
     ProgramScope use(program);
-    ActiveTextureScope unit(GL_TEXTURE0 + kSplineTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, splineTexture_);
+    TextureUnitScope spline(GL_TEXTURE0 + kSplineTextureUnit, splineTexture_);
     setUniformInt(program, "splineDataTexture2", kSplineTextureUnit);
     setUniformMatrix4(program, "mapAxisTObject", map_.m);
     setUniformVec3(program, "upAxis", upAxis_.x, upAxis_.y, upAxis_.z);
@@ -377,20 +351,19 @@ void SceneWireDeform::draw(SceneDrawContext& context) {
     Matrix4 cameraTObject;
     glGetFloatv(GL_MODELVIEW_MATRIX, cameraTObject.m);
     setUniformMatrix4(program, "matCameraTObject", cameraTObject.m);
-    // The full inverse, so that a scale above this node scales the bent
-    // shape once instead of cancelling out wrongly.
-    setUniformMatrix4(program, "matObjectTCamera", affineInverse(cameraTObject).m);
+    // The rigid inverse (the transposed rotation part), which undoes a
+    // rotation above this node but not a scale: the bent shape grows with it.
+    Matrix4 objectTCamera = cameraTObject;
+    rigidInverse(objectTCamera);
+    setUniformMatrix4(program, "matObjectTCamera", objectTCamera.m);
     setUniformInt(program, "colorMap", 0);
     setUniformInt(program, "glossMap", 1);
     setUniformFloatFrom(program, "pointSizeScale", pointSizeScale);
     setUniformFloatFrom(program, "pointSizeRangeMin", pointSizeRangeMin);
     setUniformFloatFrom(program, "pointSizeRangeMax", pointSizeRangeMax);
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
-    // The child sees the unit that was active before this node.
-    gl::glActiveTexture(static_cast<GLenum>(childUnit));
+    // The child sees unit 2 active; the unit from before comes back after.
     child->draw(context);
-    gl::glActiveTexture(GL_TEXTURE0 + kSplineTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace lantern

@@ -21,28 +21,6 @@ void materialColour(GLenum which, ColorOperator& colour) {
     glMaterialfv(GL_FRONT, which, v);
 }
 
-// The front material, saved and given back by value. An attribute pop
-// alone is not enough on every driver: Mesa keeps material values set
-// outside glBegin/glEnd as current vertex state and writes them back over
-// the popped material at the next draw or query.
-struct FrontMaterial {
-    GLfloat ambient[4], diffuse[4], specular[4], emission[4], shininess[1];
-    void save() {
-        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-        glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-        glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
-        glGetMaterialfv(GL_FRONT, GL_SHININESS, shininess);
-    }
-    void restore() const {
-        glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-        glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-        glMaterialfv(GL_FRONT, GL_EMISSION, emission);
-        glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
-    }
-};
-
 // Draws each child with `apply` run inside an all-attribute push of its
 // own, in the shadow and draw passes; the setup pass draws them plainly.
 template <typename Apply>
@@ -70,8 +48,8 @@ void drawEachWithState(SceneOperator& node, SceneDrawContext& context, Apply app
 // --- Material ---
 
 void Material::draw(SceneDrawContext& context) {
-    FrontMaterial saved;
-    if (context.pass != kSetupPass) saved.save();
+    std::optional<FrontMaterialScope> saved;
+    if (context.pass != kSetupPass) saved.emplace();
     drawEachWithState(*this, context, [&](SceneOperator& child) {
         materialColour(GL_AMBIENT, ambient);
         materialColour(GL_DIFFUSE, diffuse);
@@ -82,12 +60,9 @@ void Material::draw(SceneDrawContext& context) {
             glColorMaterial(GL_FRONT, GL_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
         }
-        const bool savedBlendAllowed = context.blendAllowed;
-        context.blendAllowed = allowBlending.getValue() != 0;
+        ContextOverride blending(context.blendAllowed, allowBlending.getValue() != 0);
         child.draw(context);
-        context.blendAllowed = savedBlendAllowed;
     });
-    if (context.pass != kSetupPass) saved.restore();
 }
 
 // --- Fog ---
@@ -196,14 +171,9 @@ void ZBuffer::draw(SceneDrawContext& context) {
 // --- SceneBlendMode ---
 
 void SceneBlendMode::draw(SceneDrawContext& context) {
-    // Mesa's attribute pop gives back the alpha equation only when the
-    // colour equation differs as well: both are restored by value too.
-    GLint colour = GL_FUNC_ADD, alpha = GL_FUNC_ADD;
-    const bool equations = context.pass != kSetupPass && context.blendAllowed;
-    if (equations) {
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &colour);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &alpha);
-    }
+    // The attribute pop alone does not give back both equations on Mesa.
+    std::optional<BlendEquationScope> equations;
+    if (context.pass != kSetupPass && context.blendAllowed) equations.emplace();
     drawEachWithState(*this, context, [&](SceneOperator& child) {
         if (context.blendAllowed) {
             gl::glBlendFuncSeparate(srcColorFactor.getValue(), dstColorFactor.getValue(),
@@ -213,7 +183,6 @@ void SceneBlendMode::draw(SceneDrawContext& context) {
         }
         child.draw(context);
     });
-    if (equations) gl::glBlendEquationSeparate(colour, alpha);
 }
 
 // --- SceneClipPlane ---
@@ -233,16 +202,16 @@ void SceneClipPlane::draw(SceneDrawContext& context) {
     GLint maxPlanes = 6;
     glGetIntegerv(GL_MAX_CLIP_PLANES, &maxPlanes);
     const bool clips = mode.getValue() != 2 && context.nextClipPlane - GL_CLIP_PLANE0 < maxPlanes;
-    if (clips) {
-        const GLenum plane = static_cast<GLenum>(context.nextClipPlane);
-        glClipPlane(plane, plane_.data());
-        glEnable(plane);
-        ++context.nextClipPlane;
+    if (!clips) {
+        child->draw(context);
+        return;
     }
-    child->draw(context);
-    if (clips) {
-        --context.nextClipPlane;
-        glDisable(static_cast<GLenum>(context.nextClipPlane));
+    const GLenum plane = static_cast<GLenum>(context.nextClipPlane);
+    glClipPlane(plane, plane_.data());
+    {
+        CapabilityScope enabled(plane, true);
+        ContextOverride next(context.nextClipPlane, context.nextClipPlane + 1);
+        child->draw(context);
     }
     LANTERN_GL_CHECK();
 }
@@ -288,27 +257,23 @@ void SetTexture::draw(SceneDrawContext& context) {
     if (isDirty()) update();
     SceneOperator* child = pullSceneInput(0);
     if (!child) return;
-    auto* source = inputAs<RenderOperator>(1);
+    // The texture is asked for in the draw pass only: a source drawn on
+    // demand then draws inside the state of the nodes above this one.
+    auto* source = context.pass == kDrawPass ? inputAs<RenderOperator>(1) : nullptr;
     const GLuint texture = source ? source->getTexture() : 0;
     const int32_t u = unit.getValue();
     // The context has texture-coordinate records for units 0 and 1 only.
-    if (context.pass != kDrawPass || texture == 0 || u < 0 || u > 1) {
+    if (texture == 0 || u < 0 || u > 1) {
         child->draw(context);
         return;
     }
     {
         AttribScope saved(GL_TEXTURE_BIT);
-        ActiveTextureScope active(GL_TEXTURE0 + u);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
+        TextureUnitScope bound(GL_TEXTURE0 + u, texture, true);
         setWrapIfValid(GL_TEXTURE_WRAP_S, wrapS.getValue());
         setWrapIfValid(GL_TEXTURE_WRAP_T, wrapT.getValue());
-        const auto savedUnits = context.textureUnits;
-        context.textureUnits[u].coordsEnabled = true;
+        ContextOverride coords(context.textureUnits[u].coordsEnabled, true);
         child->draw(context);
-        context.textureUnits = savedUnits;
-        gl::glActiveTexture(GL_TEXTURE0 + u);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
     LANTERN_GL_CHECK();
 }

@@ -148,7 +148,7 @@ void main()
     ~TwoPass() override {
         forgetTarget(intermediate);
         gl::glDeleteProgram(leftHalf_.program);
-        gl::glDeleteShader(leftHalf_.shader);
+        gl::glDeleteShader(leftHalf_.fragmentShader);
     }
 
     void renderEffect() override {
@@ -179,7 +179,7 @@ void main()
     std::array<float, 4> ownClearColor = {0, 0, 1, 1};
 
   private:
-    FragmentProgram leftHalf_;
+    BuiltProgram leftHalf_;
 };
 
 TEST_F(EffectPasses, TwoPassesRunThroughAnIntermediateTargetIntoTheOwnOne) {
@@ -224,7 +224,7 @@ TEST_F(EffectPasses, APassLeavesTheGlStateAsItFoundIt) {
     effect.update();
 
     // A state unlike the pass's own: another unit, program and matrix mode.
-    FragmentProgram other = buildFragmentProgram("void main() { gl_FragColor = vec4(1.0); }\n");
+    BuiltProgram other = buildFragmentProgram("void main() { gl_FragColor = vec4(1.0); }\n");
     gl::glUseProgram(other.program);
     gl::glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, a.getTexture());
@@ -251,7 +251,7 @@ TEST_F(EffectPasses, APassLeavesTheGlStateAsItFoundIt) {
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_BLEND);
     gl::glDeleteProgram(other.program);
-    gl::glDeleteShader(other.shader);
+    gl::glDeleteShader(other.fragmentShader);
     activeTarget().setCurrent(nullptr);
 }
 

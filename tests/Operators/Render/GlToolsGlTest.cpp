@@ -47,11 +47,11 @@ class GlTools : public testing::RenderGl {
         gl::glActiveTexture(GL_TEXTURE0);
         glMatrixMode(GL_MODELVIEW);
         if (program_.program) gl::glDeleteProgram(program_.program);
-        if (program_.shader) gl::glDeleteShader(program_.shader);
+        if (program_.fragmentShader) gl::glDeleteShader(program_.fragmentShader);
         testing::RenderGl::TearDown();
     }
 
-    FragmentProgram program_;
+    BuiltProgram program_;
 };
 
 TEST_F(GlTools, AttribScopesRestoreTheGroupsTheyPushed) {
@@ -114,6 +114,53 @@ TEST_F(GlTools, TextureUnitAndProgramScopesRestoreThePreviousOnes) {
     EXPECT_EQ(state(), before);
     EXPECT_EQ(before.activeUnit, GLint(GL_TEXTURE2));
     EXPECT_EQ(before.program, GLint(program_.program));
+}
+
+// The scopes the scene nodes use: a lent texture unit is bound while it
+// lasts and unbound after, with the active unit given back; blend
+// equations, the front material and a capability come back by value, even
+// inside an attribute push whose pop Mesa does not apply to all of them.
+TEST_F(GlTools, UnitBlendMaterialAndCapabilityScopesGiveBackWhatTheyFound) {
+    leaveDefaults();
+    FixedTexture texture(2, 2, Rgba{1, 2, 3, 4});
+    const State before = state();
+    gl::glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    const GLfloat emission[4] = {0.25f, 0.5f, 0.75f, 1};
+    glMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    glMaterialf(GL_FRONT, GL_SHININESS, 12);
+    {
+        TextureUnitScope lent(GL_TEXTURE1, texture.getTexture(), true);
+        EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GLint(GL_TEXTURE1));
+        EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), GLint(texture.getTexture()));
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_EQ(lent.previous(), GLenum(GL_TEXTURE2));
+        glDisable(GL_TEXTURE_2D); // enabling is the caller's to give back
+        MatrixModeScope mode(GL_PROJECTION);
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GLint(GL_PROJECTION));
+        BlendEquationScope equations;
+        FrontMaterialScope material;
+        CapabilityScope plane(GL_CLIP_PLANE3, true);
+        EXPECT_TRUE(glIsEnabled(GL_CLIP_PLANE3));
+        CapabilityScope blend(GL_BLEND, false);
+        gl::glBlendEquationSeparate(GL_FUNC_SUBTRACT, GL_MIN);
+        const GLfloat red[4] = {1, 0, 0, 1};
+        glMaterialfv(GL_FRONT, GL_EMISSION, red);
+        glMaterialf(GL_FRONT, GL_SHININESS, 90);
+    }
+    EXPECT_EQ(state(), before);
+    gl::glActiveTexture(GL_TEXTURE1);
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+    gl::glActiveTexture(GL_TEXTURE2);
+    EXPECT_EQ(integer(GL_BLEND_EQUATION_RGB), GLint(GL_FUNC_ADD));
+    EXPECT_EQ(integer(GL_BLEND_EQUATION_ALPHA), GLint(GL_MAX));
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE3));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLfloat after[4], shininess = 0;
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, after);
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    EXPECT_EQ(after[2], 0.75f);
+    EXPECT_EQ(shininess, 12.0f);
+    gl::glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
 }
 
 TEST_F(GlTools, TheGlCheckNamesTheFirstPlaceThatFoundAnError) {

@@ -289,7 +289,9 @@ TEST_F(ShadowPass, ShadowTargetIsMadeOnceAndRemadeWhenItsSettingsChange) {
     EXPECT_EQ(none.lights[0].shadowTarget, nullptr);
 }
 
-TEST_F(ShadowPass, TheShadowPassDoesNotClearTheDestination) {
+// After each shadow map the destination is drawn again: a target is
+// cleared by its own flags, the window is only bound again.
+TEST_F(ShadowPass, TheShadowPassDrawsTheTargetAgainAndOnlyRebindsTheWindow) {
     auto& spot = parts.spotLight(30, true);
     Camera& root = sceneWith({&spot});
     root.clearFlags.setValue(0); // the camera keeps what is there
@@ -299,15 +301,20 @@ TEST_F(ShadowPass, TheShadowPassDoesNotClearTheDestination) {
     canvas.heightParam.setValue(64);
     canvas.clearFlags.setValue(3);
     canvas.clearColor.setComponents(rgba(0, 0, 255));
-    canvas.render();
-    // An earlier clip's drawing: green over the cleared blue.
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // The quad sits in the middle; the corners keep the green.
-    SceneDrawContext context;
-    drawScene(root, context);
-    EXPECT_EQ(pixel(1, 1), (testing::Rgba{0, 255, 0, 255}));
-    activeTarget().setCurrent(nullptr);
+    for (bool toTarget : {true, false}) {
+        SCOPED_TRACE(toTarget ? "target" : "window");
+        if (toTarget) canvas.render();
+        // An earlier clip's drawing: green over what was there.
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // The quad sits in the middle; the corners show the clear.
+        SceneDrawContext context;
+        drawScene(root, context);
+        EXPECT_EQ(activeTarget().current(), toTarget ? &canvas : nullptr);
+        EXPECT_EQ(pixel(1, 1), toTarget ? (testing::Rgba{0, 0, 255, 255}) : (testing::Rgba{0, 255, 0, 255}));
+        activeTarget().setCurrent(nullptr);
+        activeTarget().rebind();
+    }
 }
 
 TEST_F(SceneBase, LightsPastTheEighthRegisterNothing) {

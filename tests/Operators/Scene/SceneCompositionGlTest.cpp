@@ -65,11 +65,17 @@ TEST_F(SceneComposition, TransformMultipliesTheModelviewAndTangentScaleForItsSub
     EXPECT_EQ(context.tangentScale, (Vector3{1, 1, 1}));
 }
 
-TEST_F(SceneComposition, TransformUvOnBothUnitsRestoresBoth) {
+TEST_F(SceneComposition, TransformUvOnAnyUnitRestoresTheStacksAndTheUnit) {
     struct Case {
         int32_t unit;
         bool unit0, unit1;
-    } cases[] = {{-1, true, true}, {0, true, false}, {1, false, true}};
+        GLint childUnit; // the last unit pushed
+    } cases[] = {{-1, true, true, GL_TEXTURE1},
+                 {0, true, false, GL_TEXTURE0},
+                 {1, false, true, GL_TEXTURE1},
+                 {2, false, false, GL_TEXTURE2},
+                 // Past GL's units: nothing pushed, the child sees the unit from before.
+                 {99, false, false, GL_TEXTURE1}};
     for (const Case& c : cases) {
         ProbeNode probe;
         SceneTransformUV uv;
@@ -85,11 +91,13 @@ TEST_F(SceneComposition, TransformUvOnBothUnitsRestoresBoth) {
         const auto& s = probe.seen[0];
         EXPECT_FLOAT_EQ(s.texture0.m[12], c.unit0 ? 0.5f : 0.0f) << c.unit;
         EXPECT_FLOAT_EQ(s.texture1.m[12], c.unit1 ? 0.5f : 0.0f) << c.unit;
-        EXPECT_EQ(s.activeUnit, GL_TEXTURE1) << "the child sees the unit as it was";
+        EXPECT_EQ(s.activeUnit, c.childUnit) << "the child sees the last unit pushed";
+        EXPECT_EQ(s.matrixMode, GL_PROJECTION) << "and the matrix mode as it was";
         // Both stacks popped, unit and mode as before.
         EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
         EXPECT_EQ(integer(GL_MATRIX_MODE), GL_PROJECTION);
-        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+        EXPECT_FLOAT_EQ(s.texture2.m[12], c.unit == 2 ? 0.5f : 0.0f) << c.unit;
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
             gl::glActiveTexture(unit);
             EXPECT_EQ(integer(GL_TEXTURE_STACK_DEPTH), 1) << c.unit;
             Matrix4 m;

@@ -3,6 +3,7 @@
 // the GPU checked against the CPU mesh deform, program building, and
 // golden frames of one scene with all three.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -352,18 +353,39 @@ TEST_F(SceneEffects, WireDeformLaysTheMeshAlongThePath) {
     EXPECT_NEAR(litPixels(readFrame(64, 64)), 16 * 16, 40);
 }
 
-// The same mesh bent along the same curve by the GPU node and by the CPU
-// mesh modifier gives the same picture.
+// The same mesh bent by the GPU node and by the CPU mesh modifier gives
+// the same picture when the CPU follows what the node's texture lookup
+// reads: the curve sampled at 512 rows, read at t x 512 rows (t kept half a
+// row inside the ends), between the row below and the one above. (At this
+// resolution the read and the curve itself differ by less than a pixel;
+// the rule's own pictures are in SceneNodeRulesGlTest.)
 TEST_F(SceneEffects, GpuAndCpuWireDeformsAgree) {
     auto arc = [](float u) {
         const float a = u * 1.5f;
         return Vector3{std::cos(a) * 1.2f - 0.6f, std::sin(a) * 1.2f - 0.6f, 0};
     };
+    auto lookedUpAt = [arc](int rows) {
+        return [arc, rows](float u) {
+            if (u > 1) {
+                // Asked past the end only for the direction at the end, which
+                // the node reads from its direction texels: on along the last rows.
+                const Vector3 end = arc(1), before = arc(float(rows - 2) / float(rows - 1));
+                return end + (end - before) * ((u - 1) * float(rows - 1));
+            }
+            const float t = std::clamp(u, 0.5f / float(rows), 1 - 0.5f / float(rows));
+            const float row = t * float(rows);
+            const int k = int(std::floor(row));
+            const float f = row - float(k);
+            const Vector3 a = arc(float(k) / float(rows - 1)),
+                          b = arc(float(std::min(k + 1, rows - 1)) / float(rows - 1));
+            return a + (b - a) * f;
+        };
+    };
     Plane plane;
     plane.gridPoints.setComponents({3, 41});
     plane.size.setComponents({0.3f, 1});
     SceneTransform lift; // the plane spans y -0.5..0.5; the deform wants 0..1
-    FunctionSpline pathGpu(arc), pathCpu(arc);
+    FunctionSpline pathGpu(arc);
 
     // GPU: SetTexture(white) below the deform, the plane lifted by +0.5 in y.
     auto planeLeaf = leafOf(plane);
@@ -382,37 +404,51 @@ TEST_F(SceneEffects, GpuAndCpuWireDeformsAgree) {
     gpu.upAxis.setComponents({0, 0, 1});
     gpu.uStart.setValue(0);
     gpu.uLength.setValue(1);
-    gpu.resolution.setValue(512);
     gpu.splineValueRange.setComponents({0, 1});
     gpu.directionStep.setValue(0.001f);
     gpu.scale.setValue(1);
     gpu.deltaRotation.setValue(0);
 
-    // CPU: the same plane moved by the same amount, deformed, drawn.
-    MeshWireDeform cpu;
-    cpu.addInput(&plane);
-    cpu.addInput(&pathCpu);
-    cpu.uStart.setValue(0.5f); // y of the unlifted plane runs -0.5..0.5
-    cpu.uLength.setValue(1);
-    cpu.directionStep.setValue(0.001f);
-    auto cpuLeaf = leafOf(cpu);
-
-    std::vector<Rgba> frames[2];
-    SceneOperator* roots[2] = {&gpu, cpuLeaf.get()};
-    for (int i = 0; i < 2; ++i) {
+    // CPU: the same plane moved by the same amount, deformed along a path.
+    auto cpuFrameAlong = [&](std::function<Vector3(float)> along) {
+        FunctionSpline path(std::move(along));
+        MeshWireDeform cpu;
+        cpu.addInput(&plane);
+        cpu.addInput(&path);
+        cpu.uStart.setValue(0.5f); // y of the unlifted plane runs -0.5..0.5
+        cpu.uLength.setValue(1);
+        cpu.directionStep.setValue(0.001f);
+        auto cpuLeaf = leafOf(cpu);
         OffscreenFrame frame(256, 256);
         SceneToRender render;
-        render.addInput(roots[i]);
+        render.addInput(cpuLeaf.get());
         orthoView(1.5f);
         render.render();
-        frames[i] = frame.pixels();
+        return frame.pixels();
+    };
+    auto differing = [](const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+        int n = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            n += lit(a[k]) != lit(b[k]) ? 1 : 0;
+        return n;
+    };
+
+    constexpr int kRows = 512;
+    gpu.resolution.setValue(kRows);
+    std::vector<Rgba> gpuFrame;
+    {
+        OffscreenFrame frame(256, 256);
+        SceneToRender render;
+        render.addInput(&gpu);
+        orthoView(1.5f);
+        render.render();
+        gpuFrame = frame.pixels();
+        gpu.dependents.removeFirst(&render);
     }
-    const int litGpu = litPixels(frames[0]), litCpu = litPixels(frames[1]);
+    const std::vector<Rgba> cpuFrame = cpuFrameAlong(lookedUpAt(kRows));
+    const int litGpu = litPixels(gpuFrame), litCpu = litPixels(cpuFrame);
     EXPECT_NEAR(litGpu, 3930, 200); // a 0.3 wide strip along a 1.8 long arc at 85 pixels a unit
-    int differ = 0;
-    for (size_t k = 0; k < frames[0].size(); ++k)
-        differ += lit(frames[0][k]) != lit(frames[1][k]) ? 1 : 0;
-    EXPECT_LT(differ, litCpu / 50) << "gpu " << litGpu << " cpu " << litCpu;
+    EXPECT_LT(differing(gpuFrame, cpuFrame), litCpu / 50) << "gpu " << litGpu << " cpu " << litCpu;
 }
 
 // Golden frames of one scene with all three effects at 320 x 180.

@@ -65,22 +65,25 @@ class FunctionSpline : public SplineOperator {
 };
 
 // Records its draws: the pass, the modelview, the texture matrices of
-// units 0 and 1 and the active unit at the time.
+// units 0 to 2, the active unit and the matrix mode at the time.
 class ProbeNode : public SceneOperator {
   public:
     struct Seen {
         int32_t pass;
-        Matrix4 modelview, texture0, texture1;
-        GLint activeUnit;
+        Matrix4 modelview, texture0, texture1, texture2;
+        GLint activeUnit, matrixMode;
     };
     void draw(SceneDrawContext& context) override {
-        Seen s{context.pass, {}, {}, {}, 0};
+        Seen s{context.pass, {}, {}, {}, {}, 0, 0};
         glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview.m);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeUnit);
+        glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
         gl::glActiveTexture(GL_TEXTURE0);
         glGetFloatv(GL_TEXTURE_MATRIX, s.texture0.m);
         gl::glActiveTexture(GL_TEXTURE1);
         glGetFloatv(GL_TEXTURE_MATRIX, s.texture1.m);
+        gl::glActiveTexture(GL_TEXTURE2);
+        glGetFloatv(GL_TEXTURE_MATRIX, s.texture2.m);
         gl::glActiveTexture(GLenum(s.activeUnit));
         seen.push_back(s);
     }

@@ -5,16 +5,27 @@
 #include "SceneGl.h"
 
 #include <functional>
+#include <set>
 
+#include "Operators/Scene/SceneDustParticles.h"
+#include "Operators/Scene/SceneNormalMapper.h"
+#include "Operators/Scene/SceneReplicate.h"
+#include "Operators/Scene/SceneSelect.h"
+#include "Operators/Scene/SceneTransform.h"
+#include "Operators/Scene/SceneWireDeform.h"
+#include "SceneKit.h"
 #include "glsl/GlScopes.h"
+#include "scenefile/TypeTable.h"
 
 namespace lantern {
 namespace {
 
 using testing::FixedMesh;
+using testing::FunctionSpline;
 using testing::Probe;
 using testing::rgba;
 using testing::sameGlState;
+using testing::set2;
 using testing::set3;
 using testing::snapshotGlState;
 
@@ -42,6 +53,7 @@ class StateNodes : public testing::SceneGl {
         glOrtho(-2, 2, -2, 2, -10, 10);
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(0.25f, 0, -1);
+        glRotatef(30, 0, 0, 1); // a billboard has a rotation to drop
         gl::glActiveTexture(GL_TEXTURE1);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
@@ -66,24 +78,38 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
     textureSource.render();
     activeTarget().setCurrent(nullptr);
 
-    // Each case: a name and the node, built around a drawn leaf.
+    // Each case: the scene type it tries (a node of that type is in the
+    // built tree), a name, and the tree, built around drawn leaves.
     struct Case {
+        const char* type;
         const char* name;
         std::function<SceneOperator&()> build;
+        // Checks and undoes what the node leaves set on purpose.
+        std::function<void()> left = nullptr;
     };
+    // A camera with a child leaves the local viewer on in every pass, for
+    // what is drawn after it.
+    auto localViewerLeftOn = [] {
+        GLint localViewer = 0;
+        glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &localViewer);
+        EXPECT_EQ(localViewer, 1);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 0);
+    };
+    auto& path = parts.make<FunctionSpline>([](float u) { return Vector3{u, 0.5f * u * u, 0}; });
     const Case cases[] = {
-        {"Camera",
+        {"Camera", "Camera",
          [&]() -> SceneOperator& {
              auto& c = parts.camera({1, 2, 5}, {0, 0, 0}, 60, 1.5f, 0.5f, 50, 3, rgba(9, 9, 9));
              c.roll.setValue(0.3f);
              c.addInput(&leafProbe());
              return c;
-         }},
-        {"Camera without child",
+         },
+         localViewerLeftOn},
+        {"Camera", "Camera without child",
          [&]() -> SceneOperator& {
              return parts.camera({1, 2, 5}, {0, 0, 0});
          }},
-        {"Material",
+        {"Material", "Material",
          [&]() -> SceneOperator& {
              auto& m = parts.emissive(rgba(10, 20, 30));
              m.vertexColors.setValue(1);
@@ -93,7 +119,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              m.addInput(&leafProbe());
              return m;
          }},
-        {"Fog",
+        {"Fog", "Fog",
          [&]() -> SceneOperator& {
              auto& f = parts.make<Fog>();
              f.mode.setValue(GL_EXP2);
@@ -104,7 +130,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              f.addInput(&leafProbe());
              return f;
          }},
-        {"DrawStyle",
+        {"DrawStyle", "DrawStyle",
          [&]() -> SceneOperator& {
              auto& d = parts.make<DrawStyle>();
              d.faces.setValue(2);
@@ -116,7 +142,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              d.addInput(&leafProbe());
              return d;
          }},
-        {"ZBuffer",
+        {"ZBuffer", "ZBuffer",
          [&]() -> SceneOperator& {
              auto& z = parts.make<ZBuffer>();
              z.depthMode.setValue(1);
@@ -124,7 +150,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              z.addInput(&leafProbe());
              return z;
          }},
-        {"SceneBlendMode under Material",
+        {"SceneBlendMode", "SceneBlendMode under Material",
          [&]() -> SceneOperator& {
              auto& m = parts.emissive(rgba(10, 20, 30));
              m.allowBlending.setValue(1);
@@ -139,7 +165,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              b.addInput(&leafProbe());
              return m;
          }},
-        {"SceneClipPlane",
+        {"SceneClipPlane", "SceneClipPlane",
          [&]() -> SceneOperator& {
              auto& c = parts.make<SceneClipPlane>();
              set3(c.point, 0, 0, 0.5f);
@@ -147,7 +173,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              c.addInput(&leafProbe());
              return c;
          }},
-        {"SetTexture",
+        {"SetTexture", "SetTexture",
          [&]() -> SceneOperator& {
              auto& t = parts.make<SetTexture>();
              t.unit.setValue(1);
@@ -157,7 +183,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
              t.addInput(&textureSource);
              return t;
          }},
-        {"MeshToScene billboard",
+        {"MeshToScene", "MeshToScene billboard",
          [&]() -> SceneOperator& {
              FixedMesh* mesh = nullptr;
              auto& quad = parts.meshNode(mesh);
@@ -167,30 +193,175 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
                         testing::vertexAt(0, 0, 0), testing::vertexAt(1, 0, 0), testing::vertexAt(1, 1, 0),
                         testing::vertexAt(0, 1, 0)});
              quad.billboard.setValue(1);
+             // The billboard's change is not pushed: the transform above it
+             // gives the modelview back.
+             auto& turn = parts.make<SceneTransform>();
+             set3(turn.rotation, 0, 0, 0.5f);
+             turn.addInput(&quad);
              auto& t = parts.make<SetTexture>();
              t.unit.setValue(0);
              t.wrapS.setValue(GL_REPEAT);
              t.wrapT.setValue(GL_REPEAT);
-             t.addInput(&quad);
+             t.addInput(&turn);
              t.addInput(&textureSource);
              return t;
          }},
-        {"PointLight",
+        {"PointLight", "PointLight",
          [&]() -> SceneOperator& {
              auto& l = parts.pointLight();
              l.addInput(&leafProbe());
              return l;
          }},
-        {"SceneSpotLight with shadow",
+        {"SceneSpotLight", "SceneSpotLight with shadow",
          [&]() -> SceneOperator& {
              auto& l = parts.spotLight(40, true, 32);
              l.addInput(&leafProbe());
              return l;
          }},
+        {"SceneAdd", "SceneAdd",
+         [&]() -> SceneOperator& {
+             auto& a = parts.make<SceneAdd>();
+             a.addInput(&leafProbe());
+             a.addInput(&leafProbe());
+             return a;
+         }},
+        {"SceneSwitch", "SceneSwitch of all",
+         [&]() -> SceneOperator& {
+             auto& w = parts.make<SceneSwitch>();
+             w.index.setValue(-3);
+             w.addInput(&leafProbe());
+             w.addInput(&leafProbe());
+             return w;
+         }},
+        {"SceneExtract", "SceneExtract",
+         [&]() -> SceneOperator& {
+             auto& a = parts.make<SceneAdd>();
+             a.addInput(&leafProbe());
+             a.addInput(&leafProbe());
+             auto& e = parts.make<SceneExtract>();
+             e.index.setValue(1);
+             e.addInput(&a);
+             return e;
+         }},
+        {"SceneMeasure", "SceneMeasure",
+         [&]() -> SceneOperator& {
+             auto& m = parts.make<SceneMeasure>();
+             m.addInput(&leafProbe());
+             return m;
+         }},
+        {"SceneTransform", "SceneTransform",
+         [&]() -> SceneOperator& {
+             auto& t = parts.make<SceneTransform>();
+             set3(t.translation, 0.5f, -0.25f, 1);
+             set3(t.rotation, 0.3f, 0.2f, 0.1f);
+             set3(t.scale, 2, 0.5f, 1);
+             set3(t.pivot, 0.1f, 0, 0);
+             t.addInput(&leafProbe());
+             return t;
+         }},
+        {"SceneTransformUV", "SceneTransformUV on both units",
+         [&]() -> SceneOperator& {
+             auto& t = parts.make<SceneTransformUV>();
+             t.unit.setValue(-1);
+             set3(t.translation, 0.5f, 0.25f, 0);
+             set3(t.rotation, 0, 0, 0.4f);
+             set3(t.scale, 2, 2, 1);
+             t.addInput(&leafProbe());
+             return t;
+         }},
+        {"SceneTransformUV", "SceneTransformUV on unit 1",
+         [&]() -> SceneOperator& {
+             auto& t = parts.make<SceneTransformUV>();
+             t.unit.setValue(1);
+             set3(t.translation, 0.5f, 0.25f, 0);
+             t.addInput(&leafProbe());
+             return t;
+         }},
+        {"SceneMultiply", "SceneMultiply with jitter",
+         [&]() -> SceneOperator& {
+             auto& m = parts.make<SceneMultiply>();
+             m.copies.setValue(3);
+             set3(m.translationStep, 0.5f, 0, 0);
+             set3(m.rotationStep, 0, 0, 0.2f);
+             set3(m.scaleStep, 1, 1, 1);
+             set3(m.translationJitter, 0.1f, 0.1f, 0);
+             set3(m.rotationJitter, 0, 0.1f, 0);
+             set3(m.scaleJitter, 0.1f, 0, 0);
+             m.seed.setValue(7);
+             m.addInput(&leafProbe());
+             return m;
+         }},
+        {"ScenePointTo", "ScenePointTo",
+         [&]() -> SceneOperator& {
+             auto& t = parts.make<SceneTransform>();
+             set3(t.translation, 0.5f, 0, 0);
+             t.addInput(&leafProbe());
+             auto& p = parts.make<ScenePointTo>();
+             set3(p.target, 0, 1, 3);
+             p.addInput(&t);
+             return p;
+         }},
+        {"SceneDustParticles", "SceneDustParticles",
+         [&]() -> SceneOperator& {
+             auto& d = parts.make<SceneDustParticles>();
+             d.count.setValue(20);
+             d.seed.setValue(3);
+             d.gridSize.setValue(4);
+             d.sizeRange.setComponents({0.1f, 0.3f});
+             d.focusDistance.setValue(2);
+             d.focusRange.setValue(1);
+             d.textureCells.setComponents({2, 2});
+             d.addInput(&textureSource);
+             return d;
+         }},
+        {"SceneNormalMapper", "SceneNormalMapper",
+         [&]() -> SceneOperator& {
+             auto& n = parts.make<SceneNormalMapper>();
+             n.parallaxScale.setValue(0.05f);
+             n.vertexColorIntensity.setValue(1);
+             n.addInput(&leafProbe());
+             n.addInput(&textureSource);
+             n.addInput(&textureSource);
+             return n;
+         }},
+        {"SceneWireDeform", "SceneWireDeform with gloss",
+         [&]() -> SceneOperator& {
+             auto& t = parts.make<SetTexture>();
+             t.unit.setValue(0);
+             t.addInput(&leafProbe());
+             t.addInput(&textureSource);
+             auto& w = parts.make<SceneWireDeform>();
+             set3(w.mapAxis, 0, 1, 0);
+             set3(w.upAxis, 0, 0, 1);
+             w.uLength.setValue(1);
+             w.resolution.setValue(8);
+             set2(w.splineValueRange, 0, 1);
+             w.directionStep.setValue(0.01f);
+             w.scale.setValue(1);
+             w.glossMap.setValue(1);
+             w.pointSizeScale.setValue(1);
+             w.pointSizeRangeMin.setValue(1);
+             w.pointSizeRangeMax.setValue(10);
+             w.addInput(&t);
+             w.addInput(&path);
+             return w;
+         }},
+    };
+    // Every scene row of the type table has a case.
+    std::set<int32_t> tried;
+    auto typeIdOf = [](const char* name) {
+        const OperatorType* row = findOperatorType(name);
+        return row ? row->id : -1;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneOperator& node = c.build();
+        walkScene(
+            node,
+            [&](SceneOperator& n) {
+                if (n.typeId() == typeIdOf(c.type)) tried.insert(n.typeId());
+            },
+            [](SceneOperator&) {});
         RenderTarget canvas;
         beginDestination(canvas);
         for (int32_t pass : {kSetupPass, kShadowPass, kDrawPass}) {
@@ -207,6 +378,7 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
                 glDisable(GL_LIGHT0);
                 glDisable(GL_LIGHTING);
             }
+            if (c.left) c.left();
             EXPECT_TRUE(sameGlState(before, snapshotGlState()));
             EXPECT_EQ(context.nextClipPlane, GL_CLIP_PLANE0);
             EXPECT_FALSE(context.blendAllowed);
@@ -222,6 +394,13 @@ TEST_F(StateNodes, EveryNodeGivesBackTheStateItFoundInEveryPass) {
         EXPECT_TRUE(sameGlState(before, snapshotGlState()));
         endDestination();
     }
+    int32_t sceneRows = 0;
+    for (const OperatorType& row : operatorTypes()) {
+        if (row.family != Family::Scene) continue;
+        ++sceneRows;
+        EXPECT_TRUE(tried.count(row.id)) << "no case draws a " << row.name;
+    }
+    EXPECT_GT(sceneRows, 20);
 }
 
 // What a probe inside the node sees in the draw pass.
