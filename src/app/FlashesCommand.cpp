@@ -15,7 +15,7 @@ namespace lantern {
 
 const char* const kFlashesUsage =
     "usage: lantern flashes FILE [--from S] [--to S] [--size WxH] [--fps N]\n"
-    "                       [--music F | --no-music] [--json PATH]\n"
+    "                       [--quality Q] [--music F | --no-music] [--json PATH]\n"
     "\n"
     "Renders a demo without a display, as 'lantern render' does, and checks every\n"
     "frame for flashes that can harm viewers with photosensitive epilepsy: it lists\n"
@@ -37,6 +37,8 @@ const char* const kFlashesUsage =
     "              shares of the picture, which a small one measures as well)\n"
     "  --fps N     frames per second (default 60, a display's rate: a flash of one\n"
     "              or two frames at 60 Hz is lost or merged at a lower rate)\n"
+    "  --quality Q the setup dialog's quality, 0 poor .. 4 ultra (default 2), which\n"
+    "              sizes the demo's own targets: 0 checks a small picture faster\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: no sample windows\n"
     "  --json PATH also write the report as JSON, every transition included;\n"
@@ -87,6 +89,14 @@ bool parseFlashesArguments(const std::vector<std::string>& args, FlashesOptions&
                 error = "--fps wants frames per second from 1 to 1000, not '" + v + "'";
                 return false;
             }
+        } else if (a == "--quality") {
+            long q;
+            if (!value(v)) return false;
+            if (!parseInteger(v, q) || q < 0 || q > 4) {
+                error = "--quality wants 0 to 4, not '" + v + "'";
+                return false;
+            }
+            options.quality = int32_t(q);
         } else if (a == "--music") {
             if (!value(options.music)) return false;
         } else if (a == "--no-music") {
@@ -148,6 +158,7 @@ int runFlashesCommand(const std::vector<std::string>& args) {
     render.fps = options.fps;
     render.width = options.width;
     render.height = options.height;
+    render.quality = options.quality;
     const int64_t first = renderFirstFrame(options.from, options.fps);
     render.from = double(first) / options.fps;
     OfflineRenderer renderer;

@@ -23,6 +23,9 @@ struct FlashesOptions {
     double from = 0;
     std::optional<double> to; // default: the music's end, else the last clip's
     std::string json;         // a file for the JSON report; "-" for stdout
+    // The setup dialog's quality 0-4, which sizes a demo's own targets;
+    // default: the player's.
+    std::optional<int32_t> quality;
 };
 
 extern const char* const kFlashesUsage;

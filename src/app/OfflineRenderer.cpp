@@ -24,8 +24,9 @@ namespace lantern {
 namespace {
 
 // The player's display settings for a picture of width x height.
-DisplaySettings renderSettings(int32_t width, int32_t height) {
+DisplaySettings renderSettings(int32_t width, int32_t height, std::optional<int32_t> quality = {}) {
     DisplaySettings settings = defaultDisplaySettings();
+    if (quality) settings.quality = *quality;
     settings.width = width;
     settings.height = height;
     settings.fullScreen = false;
@@ -102,7 +103,7 @@ bool OfflineRenderer::loadScene(const std::string& scenePath, bool precompute, s
         loadTimes_.read = steadySeconds() - start;
         path = input.path;
         LoadOptions load;
-        load.settings = renderSettings(width_, height_);
+        load.settings = renderSettings(width_, height_, quality_);
         load.phases = &loadTimes_.phases;
         load.precompute = precompute;
         // The loading screen is drawn as the player draws it (into the
@@ -127,6 +128,7 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     loadTimes_ = LoadTimes();
     width_ = options.width;
     height_ = options.height;
+    quality_ = options.quality;
     const std::string scenePath = resolveSceneFile(options.file);
     // Decoded first: a bad soundtrack is reported before anything slow.
     if (!openMusic(options, scenePath, error)) return false;

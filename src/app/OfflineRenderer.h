@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ class OfflineRenderer {
     FrameStepper stepper_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
+    std::optional<int32_t> quality_;
     FrameStats frameStats_;
     LoadTimes loadTimes_;
 };

@@ -104,7 +104,7 @@ TEST(FlashesCommand, Arguments) {
     EXPECT_EQ(o.height, 180);
     EXPECT_FALSE(o.to);
     ASSERT_TRUE(parseFlashesArguments({"--from", "80", "demo", "--to", "128", "--size", "160x90", "--fps",
-                                       "50", "--json", "r.json", "--no-music"},
+                                       "50", "--json", "r.json", "--no-music", "--quality", "0"},
                                       o, help, error))
         << error;
     EXPECT_EQ(o.from, 80);
@@ -113,6 +113,7 @@ TEST(FlashesCommand, Arguments) {
     EXPECT_EQ(o.fps, 50);
     EXPECT_EQ(o.json, "r.json");
     EXPECT_TRUE(o.noMusic);
+    EXPECT_EQ(o.quality, 0);
 
     struct Case {
         std::vector<std::string> args;
@@ -125,6 +126,7 @@ TEST(FlashesCommand, Arguments) {
         {{"demo", "--size", "big"}, "--size wants WxH, for example 320x180, not 'big'"},
         {{"demo", "--from", "-1"}, "--from wants seconds from 0 on, not '-1'"},
         {{"demo", "--json"}, "--json needs a value"},
+        {{"demo", "--quality", "5"}, "--quality wants 0 to 4, not '5'"},
         {{"demo", "--music", "m.mp3", "--no-music"}, "--music and --no-music exclude each other"},
         {{"demo", "--out", "x"}, "unknown option --out"},
     };

@@ -1,13 +1,15 @@
-// The showcase is safe to watch: drawn at 60 fps over its whole length, as
-// `lantern flashes examples/showcase` checks it, no one-second period holds
-// more than three general or red flashes.
+// The showcase is safe to watch: drawn at 60 fps over its whole length, no
+// one-second period holds more than three general or red flashes.
 //
-// The frames are 160 x 90: the rules are about shares of the picture, and
-// the whole length costs minutes at this size on two cores, split into
-// three tests that ctest runs side by side. Under the sanitizers, where
-// every frame costs several times as much and the flash figures are those
-// of the plain build, only some seconds of the city (where the picture
-// follows the kick most) are checked.
+// The frames are 160 x 90 at quality 0 (the demo's own targets 320 x 180):
+// the rules are about shares of the picture, and this way the whole length
+// costs a few minutes of two cores, split into three tests that ctest runs
+// side by side. The small targets are the stricter case here: the city
+// before its glow was softened showed 31 flashes in 48 s at quality 0
+// (up to 3 in one second) and 8 at the default quality 2. Under the
+// sanitizers, where every frame costs several times as much and the flash
+// figures are those of the plain build, only some seconds of the city
+// (where the picture follows the kick most) are checked.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,7 @@ TEST_P(ShowcaseFlashes, NoSecondHasMoreThanThreeFlashes) {
     options.file = showcaseFolder().string();
     options.width = 160;
     options.height = 90;
+    options.quality = 0;
     OfflineRenderer renderer;
     std::string error;
     ASSERT_TRUE(renderer.open(options, error)) << error;
