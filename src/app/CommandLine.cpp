@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/EvalCommand.h"
+#include "app/FlashesCommand.h"
 #include "app/InfoCommand.h"
 #include "app/PlayCommand.h"
 #include "app/ProfileCommand.h"
@@ -31,6 +32,7 @@ const Command kCommands[] = {
     {"play", "play a demo in a window with its soundtrack", runPlayCommand},
     {"render", "render a demo without a display to PNG frames or a video", runRenderCommand},
     {"profile", "time each operator of a demo over some frames, without a display", runProfileCommand},
+    {"flashes", "check a demo for flashes that can harm photosensitive viewers", runFlashesCommand},
     {"compile", "turn scene text (YAML) into a data.bin", runCompileCommand},
     {"decompile", "turn a data.bin into scene text that compiles back to it", runDecompileCommand},
 };
@@ -41,8 +43,8 @@ void printUsage(std::FILE* out) {
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n'lantern <command> --help' describes a command.\n"
-                 "info, eval, play, render, profile and decompile also take --max-inflated MIB:\n"
-                 "the most a data.bin may inflate to (default %zu MiB).\n",
+                 "info, eval, play, render, profile, flashes and decompile also take --max-inflated\n"
+                 "MIB: the most a data.bin may inflate to (default %zu MiB).\n",
                  kDefaultInflateLimit >> 20);
 }
 
@@ -113,7 +115,8 @@ int runCommandLine(int argc, char** argv) {
         if (std::strcmp(first, c.name) != 0) continue;
         const bool loadsData = std::strcmp(first, "info") == 0 || std::strcmp(first, "eval") == 0 ||
                                std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0 ||
-                               std::strcmp(first, "profile") == 0 || std::strcmp(first, "decompile") == 0;
+                               std::strcmp(first, "profile") == 0 || std::strcmp(first, "flashes") == 0 ||
+                               std::strcmp(first, "decompile") == 0;
         if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
         return runReportingEscapes([&] { return c.run(args); });
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ class OfflineRenderer {
     std::string musicPath_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
+    std::optional<int32_t> quality_;
 };
 
 } // namespace lantern

@@ -20,6 +20,9 @@ struct RenderOptions {
     std::optional<double> to; // default: the music's end, else the last clip's
     std::optional<double> at; // one frame at this time
     bool stats = false;       // print frame-time figures and load phases at the end
+    // The setup dialog's quality, 0-4, which sizes a demo's own targets;
+    // default: the player's.
+    std::optional<int32_t> quality;
     // False: no root is computed after loading; each operator computes when
     // a frame first needs it, as after a reload under `play --watch`.
     bool precompute = true;
