@@ -172,6 +172,17 @@ TEST(TextSubLine, HostileExpressionsAreBounded) {
         {std::string(40, 'a') + "!", "(a+)+$", 0, ""},
         {std::string(30, 'a') + "!", "(a|aa)+$", 0, ""},
         {std::string(30, 'a') + "b", "(a*)*b", 0, std::string(30, 'a') + "b"},
+        // A comment after a possessive repeat, then an ordinary character:
+        // the regex library's parser would never return.
+        {"aab", "a*+(?#)b", 0, ""},
+        {"aab", "a++ (?#x)(?#y)b", 0, ""},
+        {"aab", "a{1,2}+(?#)b", 0, ""},
+        // The same pieces where that parser stops: after a comment a group
+        // or the end, an escaped quantifier, the characters in a class.
+        {"aab", "a*+(?#)(b)", 0, "aab"},
+        {"aab", "a*+(?#)", 0, "aa"},
+        {"a+b", "a\\++(?#)b", 0, "a+b"},
+        {"+b", "[*+](?#)b", 0, "+b"},
         // Over the length limits.
         {"a", std::string(TextSubLine::kMaxExpressionLength + 1, 'a'), 0, ""},
     };
