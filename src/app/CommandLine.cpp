@@ -15,6 +15,7 @@
 #include "app/ProfileCommand.h"
 #include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
+#include "core/FrameBudget.h"
 #include "scenefile/SceneFormat.h"
 
 #ifndef LANTERN_VERSION
@@ -42,7 +43,9 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "\n'lantern <command> --help' describes a command.\n"
                  "info, eval, play, render and profile also take --max-inflated MIB: the most a\n"
-                 "data.bin may inflate to (default %zu MiB).\n",
+                 "data.bin may inflate to (default %zu MiB), and --max-frame-work TIMES: a factor\n"
+                 "from 1 to 1000 on the bounds of what one frame may draw and one operator may\n"
+                 "compute (docs/authoring.md lists them).\n",
                  kDefaultInflateLimit >> 20);
 }
 
@@ -74,6 +77,41 @@ bool takeInflateLimitOption(std::vector<std::string>& args) {
             return false;
         }
         setDefaultInflateLimit(static_cast<size_t>(mib) << 20);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        --i;
+    }
+    return true;
+}
+
+// --max-frame-work TIMES (or --max-frame-work=TIMES), taken out of the
+// arguments as --max-inflated is: a whole factor from 1 to 1000 on every
+// work bound.
+bool takeFrameWorkOption(std::vector<std::string>& args) {
+    const std::string name = "--max-frame-work";
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        size_t taken = 0;
+        if (args[i] == name && i + 1 < args.size()) {
+            value = args[i + 1];
+            taken = 2;
+        } else if (args[i].starts_with(name + "=")) {
+            value = args[i].substr(name.size() + 1);
+            taken = 1;
+        } else if (args[i] == name) {
+            printError(name + " needs a factor");
+            return false;
+        } else {
+            continue;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long times = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' || times < 1 || times > 1000) {
+            printError(name + " takes a whole factor from 1 to 1000, not '" + value + "'");
+            return false;
+        }
+        setWorkBudgetScale(static_cast<double>(times));
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i + taken));
         --i;
@@ -122,7 +160,7 @@ int runCommandLine(int argc, char** argv) {
         const bool loadsData = std::strcmp(first, "info") == 0 || std::strcmp(first, "eval") == 0 ||
                                std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0 ||
                                std::strcmp(first, "profile") == 0;
-        if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
+        if (loadsData && (!takeInflateLimitOption(args) || !takeFrameWorkOption(args))) return kExitUsage;
         return runReportingEscapes([&] { return c.run(args); });
     }
     printError(std::string("'") + first + "' is not a lantern command; see 'lantern --help'");

@@ -4,6 +4,7 @@
 
 #include "Operators/Render/RenderOperator.h"
 #include "core/DemoContext.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -41,6 +42,7 @@ void beginFrameLoop() {
 
 void drawFrame(float t) {
     DemoContext& context = demoContext();
+    beginFrameWork();
     context.setTime(t);
     glEnable(GL_NORMALIZE);
     glCullFace(GL_BACK);

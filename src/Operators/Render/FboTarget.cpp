@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderOperator.h"
 #include "core/Assert.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 
@@ -56,8 +58,12 @@ int32_t maxTargetSide(bool multisampled) {
     return side > 0 ? side : 1;
 }
 
+// Each warning once for its owner: a target of a size it cannot have is
+// asked for again on every bind.
 void warnTarget(const RenderOperator* owner, const std::string& why) {
-    std::fprintf(stderr, "lantern: warning: operator type %d: %s\n", owner ? owner->typeId() : 0,
+    static std::set<std::pair<const RenderOperator*, std::string>> warned;
+    if (!warned.insert({owner, why}).second) return;
+    std::fprintf(stderr, "lantern: warning: %s: %s\n", operatorTypeName(owner ? owner->typeId() : 0).c_str(),
                  why.c_str());
 }
 

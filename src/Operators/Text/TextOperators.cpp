@@ -11,9 +11,27 @@ void TextAdd::update() {
     if (!dirty) return;
     clearDirty();
     std::string joined;
-    if (inputs.size() >= 2)
+    if (inputs.size() >= 2) {
+        // Joins that double their input (a text added to itself, over and
+        // over) grow exponentially with the file's depth: the length is
+        // summed before anything is copied.
+        size_t length = 0;
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            if (auto* text = inputAs<StringOperator>(i)) length += text->getValue().view().size();
+        if (length > kMaxLength) {
+            if (!warned_)
+                std::fprintf(stderr,
+                             "lantern: warning: TextAdd: the joined text would be %zu bytes, more than the "
+                             "limit of %zu; the text is empty\n",
+                             length, kMaxLength);
+            warned_ = true;
+            value = SimpleString("");
+            return;
+        }
+        joined.reserve(length);
         for (int32_t i = 0; i < inputs.size(); ++i)
             if (auto* text = inputAs<StringOperator>(i)) joined += text->getValue().view();
+    }
     value = SimpleString(joined);
 }
 

@@ -47,6 +47,27 @@ TEST(TextAdd, JoinsTwoOrMoreInputs) {
     EXPECT_EQ(text(add), "abCDe");
 }
 
+// A text added to itself level after level doubles each time: the join
+// stops at its length limit with an empty text instead of growing until
+// allocation fails.
+TEST(TextAdd, DoublingJoinsStopAtTheLengthLimit) {
+    StringOperator seed{SimpleString("ab")};
+    std::vector<std::unique_ptr<TextAdd>> levels;
+    Operator* previous = &seed;
+    for (int i = 0; i < 26; ++i) {
+        levels.push_back(std::make_unique<TextAdd>());
+        levels.back()->addInput(previous);
+        levels.back()->addInput(previous);
+        previous = levels.back().get();
+    }
+    // Level k (from 0) holds 2^(k + 2) bytes: 16 MiB at level 22.
+    EXPECT_EQ(levels[22]->getValue().view().size(), TextAdd::kMaxLength);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(text(*levels[23]), "");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("more than the limit"), std::string::npos);
+    EXPECT_EQ(text(*levels[25]), "");
+}
+
 TEST(TextFromFloat, FormatsItsInput) {
     struct Case {
         const char* format;
