@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -309,6 +310,29 @@ TEST_F(TextFromFileTest, RefusesPathsLeadingOut) {
         EXPECT_TRUE(warned) << name;
     }
     EXPECT_EQ(read("inside.txt", &warned), "hi\r\nthere"); // a link that stays inside is fine
+    EXPECT_FALSE(warned);
+}
+
+// Hidden files and folders, links into them, files over the size limit
+// and FIFOs (which would block the load) are not read.
+TEST_F(TextFromFileTest, RefusesHiddenHugeAndSpecialFiles) {
+    fs::create_directories(data_ / ".ssh");
+    write(data_ / ".ssh" / "id", "key");
+    write(data_ / ".env", "token");
+    fs::create_symlink(data_ / ".env", data_ / "visible.txt");
+    {
+        std::ofstream huge(data_ / "huge.txt", std::ios::binary);
+        huge.seekp(std::streamoff(kMaxTextFileBytes)); // sparse: one byte past the limit
+        huge.put('x');
+    }
+    ASSERT_EQ(::mkfifo((data_ / "pipe").c_str(), 0600), 0);
+    bool warned;
+    for (const char* name : {".ssh/id", ".env", "sub/../.env", "visible.txt", "huge.txt"}) {
+        EXPECT_EQ(read(name, &warned), "") << name;
+        EXPECT_TRUE(warned) << name;
+    }
+    EXPECT_EQ(read("pipe", &warned), ""); // returns at once instead of waiting for a writer
+    EXPECT_EQ(read("./hello.txt", &warned), "hi\r\nthere"); // "." itself is no hidden name
     EXPECT_FALSE(warned);
 }
 
