@@ -331,7 +331,7 @@ TEST_F(TextFromFileTest, RefusesHiddenHugeAndSpecialFiles) {
         EXPECT_EQ(read(name, &warned), "") << name;
         EXPECT_TRUE(warned) << name;
     }
-    EXPECT_EQ(read("pipe", &warned), ""); // returns at once instead of waiting for a writer
+    EXPECT_EQ(read("pipe", &warned), "");                   // returns at once instead of waiting for a writer
     EXPECT_EQ(read("./hello.txt", &warned), "hi\r\nthere"); // "." itself is no hidden name
     EXPECT_FALSE(warned);
 }
