@@ -16,6 +16,7 @@
 #include "app/ProfileCommand.h"
 #include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
+#include "core/FrameBudget.h"
 #include "scenefile/SceneFormat.h"
 
 #ifndef LANTERN_VERSION
@@ -44,7 +45,10 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "\n'lantern <command> --help' describes a command.\n"
                  "info, eval, play, render, profile, flashes and decompile also take --max-inflated\n"
-                 "MIB: the most a data.bin may inflate to (default %zu MiB).\n",
+                 "MIB: the most a data.bin may inflate to (default %zu MiB); info, eval, play,\n"
+                 "render, profile and flashes take --max-frame-work TIMES: a factor from 1 to 1000\n"
+                 "on the bounds of what one frame may draw and one operator may compute\n"
+                 "(docs/authoring.md lists them).\n",
                  kDefaultInflateLimit >> 20);
 }
 
@@ -76,6 +80,41 @@ bool takeInflateLimitOption(std::vector<std::string>& args) {
             return false;
         }
         setDefaultInflateLimit(static_cast<size_t>(mib) << 20);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        --i;
+    }
+    return true;
+}
+
+// --max-frame-work TIMES (or --max-frame-work=TIMES), taken out of the
+// arguments as --max-inflated is: a whole factor from 1 to 1000 on every
+// work bound.
+bool takeFrameWorkOption(std::vector<std::string>& args) {
+    const std::string name = "--max-frame-work";
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        size_t taken = 0;
+        if (args[i] == name && i + 1 < args.size()) {
+            value = args[i + 1];
+            taken = 2;
+        } else if (args[i].starts_with(name + "=")) {
+            value = args[i].substr(name.size() + 1);
+            taken = 1;
+        } else if (args[i] == name) {
+            printError(name + " needs a factor");
+            return false;
+        } else {
+            continue;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long times = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' || times < 1 || times > 1000) {
+            printError(name + " takes a whole factor from 1 to 1000, not '" + value + "'");
+            return false;
+        }
+        setWorkBudgetScale(static_cast<double>(times));
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i + taken));
         --i;
@@ -117,7 +156,9 @@ int runCommandLine(int argc, char** argv) {
                                std::strcmp(first, "play") == 0 || std::strcmp(first, "render") == 0 ||
                                std::strcmp(first, "profile") == 0 || std::strcmp(first, "flashes") == 0 ||
                                std::strcmp(first, "decompile") == 0;
+        const bool drawsFrames = loadsData && std::strcmp(first, "decompile") != 0;
         if (loadsData && !takeInflateLimitOption(args)) return kExitUsage;
+        if (drawsFrames && !takeFrameWorkOption(args)) return kExitUsage;
         return runReportingEscapes([&] { return c.run(args); });
     }
     printError(std::string("'") + first + "' is not a lantern command; see 'lantern --help'");

@@ -4,6 +4,7 @@
 
 #include "Operators/Render/RenderOperator.h"
 #include "core/DemoContext.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -41,6 +42,7 @@ void beginFrameLoop() {
 
 void forEachClipTarget(float t, const std::function<void(RenderOperator&)>& visit) {
     DemoContext& context = demoContext();
+    beginFrameWork();
     context.setTime(t);
     for (Clip* clip : context.activeClips(t)) {
         clip->applyLocalTime(t);

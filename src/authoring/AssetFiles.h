@@ -19,10 +19,12 @@ class AssetError : public std::runtime_error {
 
 // The file `name` inside `folder`: a relative path without ".." parts that,
 // with symbolic links followed, still lies inside the folder and is a
-// regular file. Throws AssetError.
+// regular file, with no part (of the name, or of where its links lead)
+// starting with a dot: hidden files are not read. Throws AssetError.
 std::filesystem::path resolveAsset(const std::filesystem::path& folder, std::string_view name);
 
-// The whole file. Throws AssetError.
+// The whole file; one larger than a data file may inflate to (the
+// --max-inflated limit) is refused unread. Throws AssetError.
 std::vector<uint8_t> readAssetBytes(const std::filesystem::path& path);
 
 } // namespace lantern

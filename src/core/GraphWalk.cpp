@@ -66,4 +66,26 @@ std::vector<Operator*> findDependentCycle(std::span<Operator* const> starts) {
     return {};
 }
 
+void updateDirtyInputsDeepestFirst(Operator& op, bool (*descend)(const Operator&)) {
+    struct Frame {
+        Operator* op;
+        int32_t next = 0;
+    };
+    std::vector<Frame> path{{&op}};
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next >= top.op->inputs.size()) {
+            Operator* done = top.op;
+            path.pop_back();
+            // The root is left to its caller; every other node on the path
+            // had its dirty inputs brought up to date just now.
+            if (!path.empty() && done->isDirty()) done->update();
+            continue;
+        }
+        Operator* in = top.op->inputs[top.next++];
+        if (!in || !in->isDirty() || !descend(*in)) continue;
+        path.push_back({in});
+    }
+}
+
 } // namespace lantern

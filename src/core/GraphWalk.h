@@ -18,4 +18,14 @@ void forEachOwnedOperator(Operator* op, const std::function<void(Operator*)>& vi
 // graph is acyclic). Iterative: deep chains cannot exhaust the stack.
 std::vector<Operator*> findDependentCycle(std::span<Operator* const> starts);
 
+// Brings the dirty inputs of op up to date deepest first, without
+// recursion: an input for which `descend` is true has its own dirty inputs
+// (those `descend` also accepts) updated before its update() runs, so that
+// update finds them clean instead of pulling them itself. Inputs are taken
+// in index order, as an update pulling them one by one would. op itself is
+// not updated. For families whose update brings every input up to date
+// (meshes, scene nodes), this is what lets a chain as long as a section
+// update on any stack.
+void updateDirtyInputsDeepestFirst(Operator& op, bool (*descend)(const Operator&));
+
 } // namespace lantern

@@ -17,8 +17,8 @@ std::string mebibytes(size_t bytes) {
 
 MemoryBudgetExceeded::MemoryBudgetExceeded(const std::string& what, size_t requested, size_t inUse,
                                            size_t limit)
-    : std::runtime_error(what + " needs " + mebibytes(requested) + ", and " + mebibytes(inUse) +
-                         " of the memory budget of " + mebibytes(limit) + " are in use"),
+    : BudgetExceeded(what + " needs " + mebibytes(requested) + ", and " + mebibytes(inUse) +
+                     " of the memory budget of " + mebibytes(limit) + " are in use"),
       requested_(requested) {}
 
 size_t memoryBudgetLimit() {

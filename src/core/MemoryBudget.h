@@ -10,12 +10,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/FrameBudget.h"
+
 namespace lantern {
 
 // The default limit: far above any real demo, below what makes a machine swap.
 inline constexpr size_t kDefaultMemoryBudget = size_t(4) << 30;
 
-class MemoryBudgetExceeded : public std::runtime_error {
+class MemoryBudgetExceeded : public BudgetExceeded {
   public:
     MemoryBudgetExceeded(const std::string& what, size_t requested, size_t inUse, size_t limit);
     size_t requested() const { return requested_; }

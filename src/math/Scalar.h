@@ -11,9 +11,15 @@ inline constexpr float epsilon = 0.001f;
 // exact value; stored files were tuned against it.
 inline constexpr float kPi = 3.1416f;
 
-// Halves round away from zero.
+// Halves round away from zero. Values past the int range saturate at its
+// ends and NaN gives 0: a float source may carry anything, and converting
+// an out-of-range value directly is undefined.
 inline int32_t nearestInt(double x) {
-    return x > 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5);
+    const double r = x > 0 ? x + 0.5 : x - 0.5;
+    if (!(r == r)) return 0;
+    if (r >= 2147483648.0) return INT32_MAX;
+    if (r <= -2147483649.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
 }
 
 inline void clampFloat(float& v, float low, float high) {

@@ -8,6 +8,7 @@
 
 #include "core/ByteReader.h"
 #include "core/DemoContext.h"
+#include "core/FrameBudget.h"
 #include "core/GraphWalk.h"
 #include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
@@ -136,12 +137,15 @@ class SceneLoader {
         if (options_.precompute) {
             const double start = options_.phases ? steadySeconds() : 0.0;
             precomputing_ = true;
+            // The whole precompute is bounded as one frame is: roots that
+            // redraw a long chain each cannot multiply it by their number.
+            beginFrameWork();
             for (size_t i = 0; i < demo_.roots.size(); ++i) {
                 precomputeIndex_ = static_cast<int32_t>(i);
                 progressFrame();
                 try {
                     demo_.roots[i]->update();
-                } catch (const MemoryBudgetExceeded& e) {
+                } catch (const BudgetExceeded& e) {
                     throw FormatError(ErrorCode::OverBudget, FormatError::kNoOffset, e.what(),
                                       itemOf(demo_.roots[i]));
                 }
@@ -223,7 +227,7 @@ class SceneLoader {
             raw->readParameters(reader_);
         } catch (const FormatError& e) {
             throw e.item() ? e : e.withItem(id);
-        } catch (const MemoryBudgetExceeded& e) {
+        } catch (const BudgetExceeded& e) {
             throw FormatError(ErrorCode::OverBudget, static_cast<int64_t>(at), e.what(), id);
         }
         return raw;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/FrameBudget.h"
+
 namespace lantern {
 
 const char* familyName(Family family) {
@@ -129,6 +131,15 @@ const OperatorType* findOperatorType(int32_t id) {
                                [](const OperatorType& t, int32_t v) { return t.id < v; });
     return it != table.end() && it->id == id ? &*it : nullptr;
 }
+
+namespace {
+// Messages of the operator families name types through this.
+const char* classNameOf(int32_t id) {
+    const OperatorType* type = findOperatorType(id);
+    return type ? type->name.c_str() : nullptr;
+}
+const bool kNamesRegistered = (setOperatorTypeNames(classNameOf), true);
+} // namespace
 
 const OperatorType* findOperatorType(std::string_view className) {
     for (const auto& t : operatorTypes())

@@ -320,6 +320,15 @@ TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
     std::vector<uint8_t> withTail = png;
     withTail.push_back(0);
     folder.write("tail.png", withTail);
+    folder.write(".hidden.png", png);
+    folder.write(".git/logo.png", png);
+    fs::create_symlink(folder.path() / ".hidden.png", folder.path() / "shown.png");
+    {
+        // Sparse: one byte past what a data file may inflate to.
+        std::ofstream huge(folder.path() / "huge.png", std::ios::binary);
+        huge.seekp(std::streamoff(defaultInflateLimit()));
+        huge.put('x');
+    }
 
     auto sceneWith = [&](const std::string& name) {
         return "operators:\n  - {type: ExternalBitmap, png: " + name + "}\n";
@@ -342,6 +351,13 @@ TEST(Compiler, FilesAreReadFromTheScenesFolderOnly) {
         {"missing.png", "the file 'missing.png' does not exist next to the scene"},
         {"art", "the file 'art' is not a regular file"},
         {"tail.png", "the PNG has 1 bytes after its IEND chunk"},
+        {".hidden.png",
+         "the file '.hidden.png' is hidden (a name starting with a dot); hidden files are not read"},
+        {".git/logo.png",
+         "the file '.git/logo.png' is hidden (a name starting with a dot); hidden files are not read"},
+        {"shown.png",
+         "the file 'shown.png' is hidden (a name starting with a dot); hidden files are not read"},
+        {"huge.png", "'huge.png' is larger than the 128 MiB a data file may hold (--max-inflated raises it)"},
     };
     for (const auto& [name, message] : refused)
         EXPECT_EQ(errorOf(sceneWith(name), options), "scene.yaml:2:33: " + message) << name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "math/Matrix4.h"
 #include "math/Noise.h"
@@ -114,7 +115,21 @@ TEST(Scalar, RoundingClampingAndComparisons) {
     struct Case {
         double in;
         int32_t out;
-    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.49, 2}, {-2.49, -2}, {0.0, 0}, {0.5, 1}, {-0.5, -1}};
+    } cases[] = {{2.5, 3},
+                 {-2.5, -3},
+                 {2.49, 2},
+                 {-2.49, -2},
+                 {0.0, 0},
+                 {0.5, 1},
+                 {-0.5, -1},
+                 // Past the range and NaN: the ends of the range, and 0.
+                 {2147483646.6, INT32_MAX},
+                 {3e9, INT32_MAX},
+                 {3e38, INT32_MAX},
+                 {-2147483648.4, INT32_MIN},
+                 {-3e38, INT32_MIN},
+                 {std::numeric_limits<double>::infinity(), INT32_MAX},
+                 {std::nan(""), 0}};
     for (auto c : cases)
         EXPECT_EQ(nearestInt(c.in), c.out) << c.in;
 

@@ -13,8 +13,10 @@
 
 #include "Operators/Array/FloatArray.h"
 #include "Operators/Bitmap/Bitmap.h"
+#include "Operators/Mesh/MeshOperator.h"
 #include "SceneFixtures.h"
 #include "core/MemoryBudget.h"
+#include "scenefile/TypeTable.h"
 
 using namespace lantern;
 using namespace lantern::test;
@@ -86,6 +88,79 @@ TEST(HostileInput, DeepestTreesAreWrittenReadLoadedAndFreedWithoutRecursion) {
         EXPECT_EQ(demo->item(kMaxOperatorsPerSection - 1)->inputs.size(), 1);
         EXPECT_EQ(demo->item(kMaxOperatorsPerSection)->inputs.size(), 0);
     });
+}
+
+// An operator of the type with a constant for every parameter: floats 1,
+// int vectors 2 (a grid of two points), ints 0, colours white.
+OperatorRecord typed(int32_t typeId, std::vector<OperatorRecord> children = {}) {
+    const OperatorType* type = findOperatorType(typeId);
+    OperatorRecord op = bare(typeId, std::move(children));
+    for (const ParamSpec& p : type->params) {
+        switch (p.kind) {
+        case ParamKind::Float:
+            op.params.push_back(ParamRecord::constantFloats({1}));
+            break;
+        case ParamKind::Int:
+            op.params.push_back(ParamRecord::constantInts({0}));
+            break;
+        case ParamKind::String:
+            op.params.push_back(ParamRecord::constantText(""));
+            break;
+        case ParamKind::Color:
+            op.params.push_back(ParamRecord::constantColor(0xFFFFFFFFu));
+            break;
+        case ParamKind::Vector2Float:
+            op.params.push_back(ParamRecord::constantFloats({1, 1}));
+            break;
+        case ParamKind::Vector2Int:
+            op.params.push_back(ParamRecord::constantInts({2, 2}));
+            break;
+        case ParamKind::Vector3Float:
+            op.params.push_back(ParamRecord::constantFloats({1, 1, 1}));
+            break;
+        case ParamKind::Vector3Int:
+            op.params.push_back(ParamRecord::constantInts({2, 2, 2}));
+            break;
+        case ParamKind::Vector4Float:
+            op.params.push_back(ParamRecord::constantFloats({1, 1, 1, 1}));
+            break;
+        }
+    }
+    return op;
+}
+
+// Chains of mesh and scene operators as deep as a section is long update
+// from the far end without recursion: the mesh pull and the scene's walk
+// over its dirty inputs both iterate.
+TEST(HostileInput, DeepMeshAndSceneChainsUpdateWithoutRecursion) {
+    struct Case {
+        const char* what;
+        int32_t leafType, linkType;
+    } cases[] = {{"MeshTransform over a Cube", 66, 68}, {"SceneTransform chain", 40, 40}};
+    for (const Case& c : cases) {
+        SceneFile scene;
+        OperatorRecord chain = typed(c.leafType);
+        for (int i = 1; i < kMaxOperatorsPerSection; ++i) {
+            OperatorRecord parent = typed(c.linkType);
+            parent.children.push_back(std::move(chain));
+            chain = std::move(parent);
+        }
+        scene.main.roots.push_back(std::move(chain));
+        LoadOptions options;
+        options.precompute = false;
+        auto demo = loadDemo(writeSceneFile(scene), options);
+        ASSERT_EQ(demo->itemCount(), kMaxOperatorsPerSection) << c.what;
+        Operator* root = demo->item(1);
+        Operator* leaf = demo->item(kMaxOperatorsPerSection);
+        ASSERT_TRUE(root->isDirty() && leaf->isDirty()) << c.what;
+        runOnSmallStack(size_t(512) << 10, [&] { root->update(); });
+        EXPECT_FALSE(root->isDirty()) << c.what;
+        EXPECT_FALSE(leaf->isDirty()) << c.what;
+        EXPECT_FALSE(demo->item(kMaxOperatorsPerSection / 2)->isDirty()) << c.what;
+        if (auto* mesh = dynamic_cast<MeshOperator*>(root)) {
+            EXPECT_EQ(mesh->getMesh().quadCount, 6);
+        }
+    }
 }
 
 TEST(HostileInput, BitmapsTakeMemoryOnlyWhenTheyCompute) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +10,7 @@
 
 #include "Operators/Bitmap/PixelMath.h"
 #include "Operators/Bitmap/RowParallel.h"
+#include "core/FrameBudget.h"
 #include "math/Scalar.h"
 
 namespace lantern {
@@ -401,6 +403,11 @@ void Blur::compute() {
     const bool exact = kind != Shape::Gaussian && fullWeight * 255 <= (int64_t(1) << 24);
 
     if (dir < 0 || dir > 2) return; // writes nothing
+    // Running sums cost a few steps a pixel whatever the radius; a
+    // gaussian adds every tap.
+    checkComputeSteps(double(w) * h * (exact ? 1.0 : 2.0 * r + 1) * (dir == 2 ? 2 : 1),
+                      "Blur: radius " + std::to_string(r) + " on " + std::to_string(w) + " x " +
+                          std::to_string(h) + " pixels");
     Pass pass;
     pass.r = r;
     pass.wrap = wrapped;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Operators/Bitmap/PixelMath.h"
 #include "Operators/Bitmap/RowParallel.h"
+#include "core/FrameBudget.h"
 #include "math/Noise.h"
 
 namespace lantern {
@@ -157,6 +159,9 @@ void PerlinNoise::compute() {
     if (samples_.size() != bitmap_.pixelCount()) samples_.assign(bitmap_.pixelCount(), 0.0f);
     if (bitmap_.empty()) return;
 
+    checkComputeSteps(double(w) * h * std::clamp(octaveCount, 1, kMaxNoiseOctaves),
+                      "PerlinNoise: " + std::to_string(octaveCount) + " octaves on " + std::to_string(w) +
+                          " x " + std::to_string(h) + " pixels");
     Setup s;
     s.width = w;
     s.seed = seedValue;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Operators/Bitmap/PerlinNoise.h"
 #include "Operators/Bitmap/PixelMath.h"
 #include "Operators/Bitmap/RowParallel.h"
+#include "core/FrameBudget.h"
 #include "math/Random.h"
 
 namespace lantern {
@@ -150,6 +152,9 @@ void PerlinNoise2::compute() {
     const int32_t count =
         first > last ? 0
                      : static_cast<int32_t>(std::min<int64_t>(int64_t(last) - first + 1, kMaxNoiseOctaves));
+    checkComputeSteps(double(w) * h * std::max(count, 1), "PerlinNoise2: " + std::to_string(count) +
+                                                              " octaves on " + std::to_string(w) + " x " +
+                                                              std::to_string(h) + " pixels");
     std::vector<float> freq(count), amp(count);
     float f = f0, a = a0;
     for (int32_t k = 0; k < count; ++k) {

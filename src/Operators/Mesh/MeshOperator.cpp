@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/GraphWalk.h"
+
 namespace lantern {
 
 MeshVertex* VertexArray::allocateVertices(int32_t n) {
@@ -22,8 +24,17 @@ MeshVertex* VertexArray::allocateVertices(int32_t n) {
     return static_cast<MeshVertex*>(p);
 }
 
+namespace {
+bool isMesh(const Operator& op) {
+    return dynamic_cast<const MeshOperator*>(&op) != nullptr;
+}
+} // namespace
+
 void MeshOperator::update() {
     if (!isDirty()) return;
+    // A chain of mesh operators is brought up to date from its far end
+    // without recursion; the build below then finds its inputs clean.
+    updateDirtyInputsDeepestFirst(*this, isMesh);
     clearDirty();
     build();
     LANTERN_ASSERT(mesh_.consistent(), "mesh counts disagree with its vertex count");

@@ -5,6 +5,7 @@
 #include "Operators/Render/EffectShaderText.h"
 #include "Operators/Render/FboTarget.h"
 #include "core/Assert.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -60,6 +61,9 @@ EffectOperator::~EffectOperator() {
 
 void EffectOperator::update() {
     if (!isDirty() && !drawsWhenClean()) return;
+    // Past the frame's bound nothing more is drawn: the chain below is not
+    // visited either, and the effect stays dirty for the next frame.
+    if (frameWorkSpent()) return;
     clearDirty();
     if (inputs.size() != inputsNeeded()) return;
     for (int32_t i = 0; i < inputs.size(); ++i)

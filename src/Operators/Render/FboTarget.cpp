@@ -3,9 +3,16 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/RenderOperator.h"
 #include "core/Assert.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 
@@ -38,7 +45,44 @@ void makeColorTexture(GLuint& name, int32_t w, int32_t h, GLint filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// The largest side the driver makes textures (and, for multisampled
+// targets, renderbuffers) of.
+int32_t maxTargetSide(bool multisampled) {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    if (multisampled) {
+        GLint renderbuffer = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
+        if (renderbuffer > 0 && renderbuffer < side) side = renderbuffer;
+    }
+    return side > 0 ? side : 1;
+}
+
+// Each warning once for its owner: a target of a size it cannot have is
+// asked for again on every bind.
+void warnTarget(const RenderOperator* owner, const std::string& why) {
+    static std::set<std::pair<const RenderOperator*, std::string>> warned;
+    if (!warned.insert({owner, why}).second) return;
+    std::fprintf(stderr, "lantern: warning: %s: %s\n", operatorTypeName(owner ? owner->typeId() : 0).c_str(),
+                 why.c_str());
+}
+
+std::string sizeText(int32_t w, int32_t h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
 } // namespace
+
+size_t fboTargetBytes(int32_t width, int32_t height, bool hasDepth, bool hasSecondColor, int32_t samples,
+                      int32_t scale) {
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    size_t bytes = pixels * 4 * (1 + (hasDepth ? 1 : 0) + (hasSecondColor ? 1 : 0));
+    if (samples > 0) {
+        const size_t s = size_t(std::max(scale, 1));
+        bytes += pixels * s * s * size_t(std::max(samples, 1)) * 4 * (hasDepth ? 2 : 1);
+    }
+    return bytes;
+}
 
 FboTarget::FboTarget(RenderOperator* owner_, int32_t w, int32_t h, bool depth, bool secondColor)
     : owner(owner_), width(w), height(h), hasDepth(depth), hasSecondColor(secondColor) {
@@ -51,6 +95,30 @@ bool FboTarget::multisampled() const {
 }
 
 void FboTarget::createObjects() {
+    if (multisampled()) {
+        // Sample counts past the driver's are its error; a stage past the
+        // budget is left out (the target draws single-sampled).
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES_EXT, &maxSamples);
+        const int32_t asked = samples;
+        samples = std::min(samples, std::max(maxSamples, 1));
+        const int32_t s = scaleFor(*this);
+        const bool fitsSide =
+            int64_t(width) * s <= maxTargetSide(true) && int64_t(height) * s <= maxTargetSide(true);
+        try {
+            if (!fitsSide) throw std::length_error("side");
+            gpuMemory = MemoryCharge(fboTargetBytes(width, height, hasDepth, hasSecondColor, samples, s),
+                                     "a multisampled render target");
+        } catch (const std::exception&) {
+            warnTarget(owner, "a " + sizeText(width, height) + " render target with " +
+                                  std::to_string(asked) +
+                                  " samples does not fit the driver's limits or the memory budget; it draws "
+                                  "without multisampling");
+            samples = 0;
+        }
+    }
+    if (!multisampled())
+        gpuMemory = MemoryCharge(fboTargetBytes(width, height, hasDepth, hasSecondColor), "a render target");
     const bool ms = multisampled();
     if (ms) {
         const int32_t s = scaleFor(*this);
@@ -106,6 +174,7 @@ void FboTarget::createObjects() {
 }
 
 void FboTarget::destroyObjects() {
+    gpuMemory.release();
     // Zero names are ignored by GL, so every name can go in as it is.
     GLuint framebuffers[] = {msFramebuffer, framebuffer};
     gl::glDeleteFramebuffersEXT(2, framebuffers);
@@ -162,6 +231,26 @@ void FboTarget::resolve() {
 
 FboTarget* FboTargetPool::acquire(RenderOperator* owner, int32_t width, int32_t height, bool hasDepth,
                                   bool hasSecondColor) {
+    const int32_t maxSide = maxTargetSide(false);
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
+        const int32_t w = std::clamp(width, 1, maxSide), h = std::clamp(height, 1, maxSide);
+        warnTarget(owner, "a " + sizeText(width, height) + " render target is outside 1 to " +
+                              std::to_string(maxSide) + " per side, the driver's limit; it is made " +
+                              sizeText(w, h));
+        width = w, height = h;
+    }
+    const size_t bytes = fboTargetBytes(width, height, hasDepth, hasSecondColor);
+    const size_t limit = memoryBudgetLimit();
+    if (bytes > limit || memoryBudgetInUse() > limit - bytes) {
+        trimFree(0);
+        if (bytes > limit || memoryBudgetInUse() > limit - bytes) {
+            warnTarget(owner, "a " + sizeText(width, height) + " render target needs " +
+                                  std::to_string(bytes >> 20) +
+                                  " MiB, more than is left of the memory budget of " +
+                                  std::to_string(limit >> 20) + " MiB; it is made 1 x 1");
+            width = height = 1;
+        }
+    }
     for (auto& t : targets_) {
         if (t->inUse || t->width != width || t->height != height || t->hasDepth != hasDepth ||
             t->hasSecondColor != hasSecondColor)
@@ -170,6 +259,7 @@ FboTarget* FboTargetPool::acquire(RenderOperator* owner, int32_t width, int32_t 
         t->owner = owner;
         return t.get();
     }
+    trimFree(kMaxFreeTargets);
     targets_.push_back(std::make_unique<FboTarget>(owner, width, height, hasDepth, hasSecondColor));
     return targets_.back().get();
 }
@@ -179,6 +269,22 @@ void FboTargetPool::release(FboTarget* target) {
     LANTERN_ASSERT(target->inUse, "a render target released twice");
     target->inUse = 0;
     target->owner = nullptr;
+    target->releasedAt = ++releases_;
+}
+
+void FboTargetPool::trimFree(size_t keep) {
+    for (;;) {
+        size_t free = 0;
+        FboTarget* oldest = nullptr;
+        for (auto& t : targets_) {
+            if (t->inUse) continue;
+            ++free;
+            if (!oldest || t->releasedAt < oldest->releasedAt) oldest = t.get();
+        }
+        if (free <= keep || !oldest) return;
+        oldest->destroyObjects();
+        std::erase_if(targets_, [&](const std::unique_ptr<FboTarget>& t) { return t.get() == oldest; });
+    }
 }
 
 void FboTargetPool::releaseOwnedBy(const RenderOperator* owner) {
@@ -192,7 +298,10 @@ void FboTargetPool::releaseAll() {
         if (t->owner && t->owner->target == t.get()) t->owner->target = nullptr;
         t->destroyObjects();
     }
-    targets_.clear();
+    // A target lent under another name (an effect's intermediate target)
+    // stays until its owner gives it back, which then only marks it free;
+    // the next acquire or releaseAll deletes it.
+    std::erase_if(targets_, [](const std::unique_ptr<FboTarget>& t) { return !t->inUse; });
 }
 
 FboTargetPool& fboTargetPool() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/MemoryBudget.h"
+
 namespace lantern {
 
 class RenderOperator;
@@ -50,13 +52,32 @@ class FboTarget {
     bool hasSecondColor = false;
     int32_t inUse = 1;
     uint32_t colorTexture = 0, depthTexture = 0;
+    // When the pool last took it back (its count of releases then).
+    uint64_t releasedAt = 0;
+    // The GL memory its objects take, held while they exist.
+    MemoryCharge gpuMemory;
 };
 
-// Every target ever created, in creation order.
+// Bytes of GL memory a target of this shape takes: four bytes a pixel for
+// each colour texture and the depth texture, and with `samples` > 0 the
+// multisampled stage (four bytes a sample for colour and depth each, on
+// a buffer `scale` times larger on each side).
+size_t fboTargetBytes(int32_t width, int32_t height, bool hasDepth, bool hasSecondColor, int32_t samples = 0,
+                      int32_t scale = 1);
+
+// Every target in use and a few free ones, in creation order.
 class FboTargetPool {
   public:
+    // Free targets kept for reuse; past this many, the one given back
+    // longest ago is deleted when a new target is made.
+    static constexpr size_t kMaxFreeTargets = 8;
+
     // The first target not in use with the same size and attachments, now
-    // owned by `owner`; a new one when none matches.
+    // owned by `owner`; a new one when none matches. A side outside 1 to
+    // the driver's largest texture is clamped into that range, and a
+    // target that does not fit the memory budget (after the free targets
+    // are deleted) is made 1 x 1; each with one warning naming the owner's
+    // type.
     FboTarget* acquire(RenderOperator* owner, int32_t width, int32_t height, bool hasDepth,
                        bool hasSecondColor);
     // Hands a target back so that a later acquire of the same shape can
@@ -69,13 +90,20 @@ class FboTargetPool {
     // Deletes every target's GL objects and forgets them. The context must
     // still be current; call it after the operators are gone and before
     // the context is destroyed.
+    // Targets still lent keep their C++ object (their owner may still
+    // hand them back) but lose their GL objects.
     void releaseAll();
 
     size_t size() const { return targets_.size(); }
     FboTarget* at(size_t i) const { return targets_[i].get(); }
 
   private:
+    // Deletes free targets, the one given back longest ago first, until at
+    // most `keep` are left.
+    void trimFree(size_t keep);
+
     std::vector<std::unique_ptr<FboTarget>> targets_;
+    uint64_t releases_ = 0;
 };
 
 FboTargetPool& fboTargetPool();

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "Operators/Render/FboTarget.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlScopes.h"
 
@@ -15,6 +16,13 @@ RenderOperator::~RenderOperator() {
 }
 
 void drawFullScreenQuad() {
+    // Every effect pass, layer and target copy comes here: the frame's
+    // bound on passes and their pixels is counted against the viewport.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!spendFrameWork(FrameWork::Passes, 1, "") ||
+        !spendFrameWork(FrameWork::PassPixels, int64_t(viewport[2]) * viewport[3], ""))
+        return;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2f(-1, -1);

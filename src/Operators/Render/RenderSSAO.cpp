@@ -1,7 +1,10 @@
 #include "Operators/Render/RenderSSAO.h"
 
+#include <algorithm>
+
 #include "Operators/Render/DepthOfField.h"
 #include "Operators/Render/EffectShaderText.h"
+#include "core/FrameBudget.h"
 #include "glsl/Program.h"
 
 namespace lantern {
@@ -61,19 +64,24 @@ void RenderSSAO::renderEffect() {
     RenderOperator* random = renderInput(*this, 1);
     if (!scene || !random) return;
     const Vector2Int size = scene->getSize();
+    // Each of the shader's passes samples the whole kernel at every pixel:
+    // the loop is cut to its bound and counted like that many passes.
+    const int32_t loops = boundShaderLoop(passes.getValue(), "RenderSSAO");
+    if (!spendFrameWork(FrameWork::PassPixels, int64_t(std::max(loops, 0)) * size.x * size.y, "RenderSSAO"))
+        return;
     EffectPass pass;
     pass.program = programFor(kFragmentShader);
     pass.textures = {scene->getDepthTexture(), random->getTexture()};
     pass.target = targetOfSize(size);
     pass.clearColor = {{0, 0, 0, 1}};
     pass.savedState = GL_ALL_ATTRIB_BITS;
-    pass.uniforms = [this, size](GLuint shader) {
+    pass.uniforms = [this, size, loops](GLuint shader) {
         setUniformInt(shader, "depthTexture", 0);
         setUniformVec2(shader, "textureSize", static_cast<float>(size.x), static_cast<float>(size.y));
         setUniformInt(shader, "offsetTexture", 1);
         const auto clip = clipRange.getComponents();
         setUniformVec4(shader, "params", 0, 0, clip[0], depthFarRatio(clip[0], clip[1]));
-        setUniformIntFrom(shader, "passes", passes);
+        setUniformInt(shader, "passes", loops);
         setUniformFloatFrom(shader, "kernelScale", kernelScale);
         setUniformFloatFrom(shader, "initSum", initSum);
     };

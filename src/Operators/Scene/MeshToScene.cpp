@@ -7,6 +7,7 @@
 
 #include "Operators/Mesh/MeshOperator.h"
 #include "Operators/Scene/SceneFamilyState.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -73,6 +74,11 @@ void MeshToScene::draw(SceneDrawContext& context) {
     if (inputs.size() != 1 || context.pass == kSetupPass) return;
     update();
     if (vertexBuffer_ == 0) return;
+    const int64_t vertices = int64_t(pointCount_) + 2 * int64_t(lineCount_) + 3 * int64_t(triangleCount_) +
+                             4 * int64_t(quadCount_);
+    if (!spendFrameWork(FrameWork::DrawCalls, 1, "MeshToScene") ||
+        !spendFrameWork(FrameWork::Vertices, vertices, "MeshToScene"))
+        return;
 
     // The rotation (and scale) of the modelview dropped, its translation
     // kept. Not pushed: what the parent draws after this leaf within the

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Operators/Render/RenderOperator.h"
+#include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -154,6 +155,9 @@ void SceneDustParticles::draw(SceneDrawContext& context) {
     if (isDirty()) update();
     const GLuint program = program_.program();
     if (!program) return;
+    if (!spendFrameWork(FrameWork::DrawCalls, 1, "SceneDustParticles") ||
+        !spendFrameWork(FrameWork::Vertices, 4 * int64_t(particles_.size()), "SceneDustParticles"))
+        return;
     RenderOperator* atlas = renderInput(*this, 0);
 
     AttribScope saved(GL_ALL_ATTRIB_BITS);

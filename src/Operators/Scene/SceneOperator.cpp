@@ -9,6 +9,7 @@
 #include "Operators/Render/RenderTarget.h"
 #include "Operators/Scene/SceneMath.h"
 #include "Operators/Scene/SceneTargets.h"
+#include "core/GraphWalk.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlScopes.h"
 
@@ -19,7 +20,17 @@ void SceneOperator::update() {
     updateDirtyInputs();
 }
 
+namespace {
+bool updatesEveryInput(const Operator& op) {
+    auto* scene = dynamic_cast<const SceneOperator*>(&op);
+    return scene && scene->updatesEveryInput();
+}
+} // namespace
+
 void SceneOperator::updateDirtyInputs() {
+    // Deep chains of nodes are brought up to date from their far end
+    // without recursion, then the loop below finds them clean.
+    updateDirtyInputsDeepestFirst(*this, lantern::updatesEveryInput);
     for (int32_t i = 0; i < inputs.size(); ++i)
         if (Operator* in = inputs[i]; in && in->isDirty()) in->update();
 }

@@ -116,6 +116,11 @@ class SceneOperator : public Operator {
     virtual int32_t getChildCount();
     virtual SceneOperator* getChild(int32_t index);
 
+    // False for nodes that bring only some inputs up to date (a switch
+    // updates the child it draws); the others may have their inputs
+    // updated ahead of their own update.
+    virtual bool updatesEveryInput() const { return true; }
+
     // Input i as a scene node; null when absent or of another family.
     SceneOperator* sceneInput(int32_t i) const { return inputAs<SceneOperator>(i); }
 

@@ -1,10 +1,19 @@
 #include "Operators/Scene/SceneReplicate.h"
 
 #include <cmath>
+#include <string>
 
+#include "core/FrameBudget.h"
 #include "math/Random.h"
 
 namespace lantern {
+
+namespace {
+// What a copy holds beyond its node: its parameter operators, their
+// dependents lists and the heap blocks around them (about 12 KB a copy
+// measured in all).
+constexpr size_t kCopyOverheadBytes = 11 << 10;
+} // namespace
 
 namespace {
 
@@ -81,6 +90,9 @@ void SceneMultiply::update() {
     updateDirtyInputs();
     const int32_t n = copies.getValue();
     if (n <= 0) return;
+    copies_.clear();
+    copiesMemory_.resize(size_t(n) * (sizeof(SceneTransform) + kCopyOverheadBytes + sizeof(Matrix4)),
+                         ("SceneMultiply's " + std::to_string(n) + " copies").c_str());
     const Matrix4 step =
         composeTRS(translationStep.getVector(), rotationStep.getVector(), scaleStep.getVector());
     const std::vector<Matrix4> matrices =
@@ -98,8 +110,12 @@ void SceneMultiply::draw(SceneDrawContext& context) {
     if (inputs.size() != 1) return;
     if (!pullSceneInput(0)) return;
     const int32_t n = copies.getValue();
-    for (int32_t i = 0; i < n && i < static_cast<int32_t>(copies_.size()); ++i)
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(copies_.size()); ++i) {
+        // Nested multipliers multiply their counts: past the frame's bound
+        // every level stops at once.
+        if (!spendFrameWork(FrameWork::Copies, 1, "SceneMultiply")) break;
         copies_[size_t(i)]->draw(context);
+    }
 }
 
 int32_t SceneMultiply::getChildCount() {

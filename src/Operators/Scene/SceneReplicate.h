@@ -11,6 +11,7 @@
 #include "Operators/Scene/SceneOperator.h"
 #include "Operators/Scene/SceneTransform.h"
 #include "core/CompositeOperators.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 
 namespace lantern {
@@ -43,6 +44,9 @@ class SceneMultiply : public SceneOperator {
 
   private:
     std::vector<std::unique_ptr<SceneTransform>> copies_;
+    // The copies' memory (each an internal transform node with its
+    // parameters, and its matrix), charged before they are made.
+    MemoryCharge copiesMemory_;
     int32_t rebuilds_ = 0;
 };
 

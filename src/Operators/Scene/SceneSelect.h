@@ -32,6 +32,7 @@ class SceneSwitch : public SceneOperator {
     // or all of them (-3); anything else chooses none.
     void update() override;
     void draw(SceneDrawContext& context) override;
+    bool updatesEveryInput() const override { return false; }
 
     const std::vector<SceneOperator*>& selected() const { return selected_; }
 
@@ -50,6 +51,7 @@ class SceneExtract : public SceneOperator {
     void update() override;
     // Draws the selected node only, not the first input.
     void draw(SceneDrawContext& context) override;
+    bool updatesEveryInput() const override { return false; }
 
     SceneOperator* selected() const { return selected_; }
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <string>
@@ -262,6 +263,18 @@ void SceneWireDeform::createProgram() {
     uLength_ = uLength.getValue();
     // The sampling divides by resolution - 1: fewer than two rows are two.
     resolution_ = std::max(resolution.getValue(), 2);
+    // The rows are the height of a texture: no more than the driver makes.
+    GLint maxRows = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxRows);
+    if (maxRows >= 2 && resolution_ > maxRows) {
+        if (!warnedResolution_)
+            std::fprintf(stderr,
+                         "lantern: warning: SceneWireDeform: a resolution of %d rows is past the driver's "
+                         "largest texture of %d; %d rows are sampled\n",
+                         resolution_, maxRows, maxRows);
+        warnedResolution_ = true;
+        resolution_ = maxRows;
+    }
     const auto range = splineValueRange.getComponents();
     range_ = {range[0], range[1]};
     step_ = directionStep.getValue();

@@ -80,6 +80,7 @@ class SceneWireDeform : public SceneOperator, public ShaderSources {
     Vector3 upAxis_;
     float uStart_ = 0, uLength_ = 0;
     int32_t resolution_ = 2;
+    bool warnedResolution_ = false;
     Vector2 range_;
     float step_ = 0, scale_ = 0, deltaScale_ = 0;
     float rotation_ = 0, deltaRotation_ = 0; // radians

@@ -46,6 +46,16 @@ bool toRelativePath(std::string_view name, fs::path& out) {
     return true;
 }
 
+// A component starting with a dot (".ssh", ".env") names a hidden file or
+// folder: a demo has no business showing those.
+bool hasHiddenPart(const fs::path& path) {
+    for (const fs::path& part : path) {
+        const std::string s = part.string();
+        if (!s.empty() && s[0] == '.' && s != "." && s != "..") return true;
+    }
+    return false;
+}
+
 bool isInside(const fs::path& folder, const fs::path& file) {
     auto [folderEnd, fileAt] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
     return folderEnd == folder.end();
@@ -87,7 +97,17 @@ SimpleString readTextInsideBase(std::string_view name) {
         warnRefused(name, "it leads out of the data folder");
         return SimpleString("");
     }
+    if (hasHiddenPart(relative) || hasHiddenPart(real.lexically_relative(base))) {
+        warnRefused(name, "hidden files (a name starting with a dot) are not read");
+        return SimpleString("");
+    }
+    // Only regular files: a FIFO or a device would block or never end.
     if (!fs::is_regular_file(real, error)) return SimpleString("");
+    const auto size = fs::file_size(real, error);
+    if (error || size > kMaxTextFileBytes) {
+        warnRefused(name, "the file is larger than 16 MiB");
+        return SimpleString("");
+    }
     std::string bytes = readWholeFile(real);
     // The text ends at the first zero byte, as a C string would.
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));

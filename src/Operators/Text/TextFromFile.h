@@ -5,16 +5,22 @@
 // folder of the data file) are opened: no absolute path, no ".."
 // component, no symbolic link leading out. Such a name reads as the empty
 // string with one warning on stderr, so a data file cannot pull other
-// files of the machine into what it renders. A missing or unreadable file
-// reads as the empty string silently. Backslashes count as separators, as
+// files of the machine into what it renders. Hidden files (a component of
+// the path, or of where its links lead, starting with a dot) and files
+// over 16 MiB are refused the same way; only regular files are opened, so
+// a FIFO cannot block the load. A missing or unreadable file reads as the
+// empty string silently. Backslashes count as separators, as
 // in the paths of data files written on Windows.
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 #include "Operators/Text/TextOperator.h"
 
 namespace lantern {
+
+inline constexpr uintmax_t kMaxTextFileBytes = uintmax_t(16) << 20;
 
 class TextFromFile : public TextOperator {
   public:

@@ -13,12 +13,30 @@ void TextAdd::update() {
     clearDirty();
     std::string joined;
     bool utf8 = false;
-    if (inputs.size() >= 2)
+    if (inputs.size() >= 2) {
+        // Joins that double their input (a text added to itself, over and
+        // over) grow exponentially with the file's depth: the length is
+        // summed before anything is copied.
+        size_t length = 0;
         for (int32_t i = 0; i < inputs.size(); ++i)
             if (auto* text = inputAs<StringOperator>(i)) {
-                joined += text->getValue().view();
+                length += text->getValue().view().size();
                 utf8 = utf8 || isUtf8Text(text->getValue().view());
             }
+        if (length > kMaxLength) {
+            if (!warned_)
+                std::fprintf(stderr,
+                             "lantern: warning: TextAdd: the joined text would be %zu bytes, more than the "
+                             "limit of %zu; the text is empty\n",
+                             length, kMaxLength);
+            warned_ = true;
+            value = SimpleString("");
+            return;
+        }
+        joined.reserve(length);
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            if (auto* text = inputAs<StringOperator>(i)) joined += text->getValue().view();
+    }
     if (utf8) {
         // One of them is UTF-8: the characters of all, in the form that
         // holds them (the bytes of Windows-1252 ones alone join as before).

@@ -11,8 +11,13 @@ namespace lantern {
 class TextAdd : public TextOperator {
   public:
     static constexpr int32_t kTypeId = 112;
+    // The longest joined text; past it the text is empty, with one warning.
+    static constexpr size_t kMaxLength = size_t(16) << 20;
     int32_t typeId() const override { return kTypeId; }
     void update() override;
+
+  private:
+    bool warned_ = false;
 };
 
 // Its one float input formatted printf-style, e.g. "%.1f" or "%08.3e".

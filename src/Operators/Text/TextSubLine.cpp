@@ -9,6 +9,7 @@
 #include <exception>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Operators/Text/StoredText.h"
@@ -97,6 +98,56 @@ std::vector<std::basic_string<Char>> collectPieces(const std::basic_string<Char>
     return pieces;
 }
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The parser of Boost.Regex 1.74 never returns on a possessive repeat
+// followed by one or more comments "(?#...)" and then anything but the
+// end, an open parenthesis or another quantifier (a*+(?#)b): its loop
+// over the comments does not stop at an ordinary character. True for
+// such an expression, found before it reaches the parser. Escapes and
+// character classes are stepped over; whitespace is skipped after the
+// quantifier as under the x modifier, which can only find more.
+bool hangsTheParser(std::string_view e) {
+    size_t i = 0;
+    while (i < e.size()) {
+        const char c = e[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            // A class: a leading ] (after an optional ^) is a member.
+            ++i;
+            if (i < e.size() && e[i] == '^') ++i;
+            if (i < e.size() && e[i] == ']') ++i;
+            while (i < e.size() && e[i] != ']')
+                i += e[i] == '\\' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        const bool quantifier = c == '*' || c == '+' || c == '?' || c == '}';
+        ++i;
+        if (!quantifier || i >= e.size() || e[i] != '+') continue;
+        size_t j = i + 1;
+        bool comment = false;
+        for (;;) {
+            while (j < e.size() && isSpace(e[j]))
+                ++j;
+            if (e.substr(j, 3) != "(?#") break;
+            const size_t close = e.find(')', j);
+            j = close == std::string_view::npos ? e.size() : close + 1;
+            comment = true;
+        }
+        if (comment && j < e.size() && e[j] != '(' && e[j] != '*' && e[j] != '+' && e[j] != '?' &&
+            e[j] != '{')
+            return true;
+        i = j;
+    }
+    return false;
+}
+
 } // namespace
 
 void TextSubLine::warnOnce(const char* why) {
@@ -119,6 +170,11 @@ void TextSubLine::update() {
     const std::string text = source->getValue().str();
     if (text.size() > kMaxSubjectLength) {
         warnOnce("the text to split is longer than 1 MiB");
+        return;
+    }
+    if (hangsTheParser(expressionText.view())) {
+        warnOnce("the regular expression has a comment after a possessive quantifier, which the matcher "
+                 "cannot read");
         return;
     }
     // Texts in UTF-8 are matched by characters (code points); Windows-1252

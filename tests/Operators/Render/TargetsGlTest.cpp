@@ -6,6 +6,7 @@
 
 #include "Operators/Render/EffectOperator.h"
 #include "Operators/Render/RenderTarget.h"
+#include "core/MemoryBudget.h"
 #include "glsl/Program.h"
 
 namespace lantern {
@@ -250,6 +251,85 @@ TEST_F(Targets, AnAnimatedSizeReusesTargetsInsteadOfGrowingThePool) {
     }
     activeTarget().setCurrent(nullptr);
     EXPECT_EQ(fboTargetPool().size(), 2u);
+}
+
+// A size animated through new values every frame: the pool keeps a few
+// free targets, deletes the older ones, and the GL memory charged to the
+// budget stays that of the targets alive.
+TEST_F(Targets, ASizeNewEveryFrameKeepsThePoolAndTheChargeFlat) {
+    const size_t before = memoryBudgetInUse();
+    {
+        RenderTarget t;
+        makeOffscreen(t, 16, 16);
+        for (int frame = 0; frame < 40; ++frame) {
+            t.widthParam.setValue(16 + frame);
+            t.render();
+            ASSERT_EQ(t.getRenderTarget()->width, 16 + frame);
+            EXPECT_LE(fboTargetPool().size(), FboTargetPool::kMaxFreeTargets + 1);
+            size_t charged = 0;
+            for (size_t i = 0; i < fboTargetPool().size(); ++i)
+                charged += fboTargetPool().at(i)->gpuMemory.bytes();
+            EXPECT_EQ(memoryBudgetInUse(), before + charged);
+        }
+        EXPECT_EQ(t.getRenderTarget()->gpuMemory.bytes(), fboTargetBytes(55, 16, true, false));
+        activeTarget().setCurrent(nullptr);
+    }
+    fboTargetPool().releaseAll();
+    EXPECT_EQ(memoryBudgetInUse(), before);
+}
+
+// Sizes GL cannot make are clamped into its range, and a target past the
+// memory budget is made 1 x 1, each with a warning, before anything
+// reaches the driver.
+TEST_F(Targets, SizesPastTheDriverOrTheBudgetAreBoundedBeforeGlSeesThem) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    const size_t previousLimit = memoryBudgetLimit();
+    setMemoryBudgetLimit(memoryBudgetInUse() + (size_t(64) << 20));
+    struct Case {
+        int32_t w, h, wantW, wantH;
+    } cases[] = {
+        {1 << 28, 16, maxSide, 16}, {16, 1 << 30, 16, maxSide}, {0, -5, 1, 1},
+        {4096, 4096, 1, 1},       // 128 MiB of colour and depth: past what is left
+        {2048, 2048, 2048, 2048}, // 32 MiB fits
+        {maxSide, maxSide, 1, 1}, // fits the driver, not the budget
+    };
+    for (const Case& c : cases) {
+        RenderTarget t;
+        makeOffscreen(t, c.w, c.h);
+        ::testing::internal::CaptureStderr();
+        t.render();
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(t.getRenderTarget(), nullptr);
+        EXPECT_EQ(t.getRenderTarget()->width, c.wantW) << c.w << " x " << c.h;
+        EXPECT_EQ(t.getRenderTarget()->height, c.wantH) << c.w << " x " << c.h;
+        EXPECT_EQ(warning.empty(), c.w == c.wantW && c.h == c.wantH) << warning;
+        EXPECT_EQ(viewport()[2], c.wantW);
+        activeTarget().setCurrent(nullptr);
+    }
+    setMemoryBudgetLimit(previousLimit);
+    expectNoGlError("by the bounded targets");
+}
+
+// releaseAll, as the end of an eval does, while an operator still holds a
+// target under a name of its own (an effect's intermediate target): the
+// object stays until the owner gives it back, so the hand-back touches no
+// freed memory; the next releaseAll deletes it.
+TEST_F(Targets, ATargetStillLentOutlivesReleaseAllUntilItsOwnerGivesItBack) {
+    FboTarget* kept = nullptr;
+    {
+        FixedTexture owner(1, 1, Rgba{});
+        kept = fboTargetPool().acquire(&owner, 8, 8, false, false);
+        fboTargetPool().releaseAll();
+        ASSERT_EQ(fboTargetPool().size(), 1u);
+        EXPECT_EQ(fboTargetPool().at(0), kept);
+        EXPECT_EQ(kept->framebuffer, 0u);
+        EXPECT_EQ(kept->gpuMemory.bytes(), 0u);
+        EXPECT_EQ(kept->owner, &owner);
+    }
+    EXPECT_EQ(kept->inUse, 0);
+    fboTargetPool().releaseAll();
+    EXPECT_EQ(fboTargetPool().size(), 0u);
 }
 
 TEST_F(Targets, SizesComeFromTheFirstInputOrTheOperatorItself) {

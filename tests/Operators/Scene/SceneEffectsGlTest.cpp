@@ -268,6 +268,22 @@ std::vector<float> splineTexels(GLuint texture, int rows) {
     return out;
 }
 
+// A resolution past the driver's largest texture samples that many rows
+// (a spline texture GL can make), not an array of a hundred million.
+TEST_F(SceneEffects, WireDeformResolutionStopsAtTheLargestTexture) {
+    GLint maxRows = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxRows);
+    WireScene s;
+    s.path.set([](float u) { return Vector3{u, 0, 0}; });
+    s.wire.resolution.setValue(100'000'000);
+    ::testing::internal::CaptureStderr();
+    s.wire.update();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("largest texture"), std::string::npos);
+    EXPECT_EQ(s.wire.resolutionInUse(), maxRows);
+    const std::vector<float> t = splineTexels(s.wire.splineTexture(), maxRows);
+    EXPECT_EQ(t[size_t(maxRows - 1) * 12], 1.0f);
+}
+
 TEST_F(SceneEffects, WireDeformTextureSamplesTheRangeEndsAtLowResolutions) {
     for (int32_t resolution : {2, 1, 0, -3}) {
         WireScene s;

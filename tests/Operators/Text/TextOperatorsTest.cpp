@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +90,27 @@ TEST(TextAdd, JoinsBothFormsByCharacters) {
     t.wire(plain, "5 ");
     t.wire(plain, MARK "\xe2\x82\xac");
     EXPECT_EQ(text(plain), "5 \x80");
+}
+
+// A text added to itself level after level doubles each time: the join
+// stops at its length limit with an empty text instead of growing until
+// allocation fails.
+TEST(TextAdd, DoublingJoinsStopAtTheLengthLimit) {
+    StringOperator seed{SimpleString("ab")};
+    std::vector<std::unique_ptr<TextAdd>> levels;
+    Operator* previous = &seed;
+    for (int i = 0; i < 26; ++i) {
+        levels.push_back(std::make_unique<TextAdd>());
+        levels.back()->addInput(previous);
+        levels.back()->addInput(previous);
+        previous = levels.back().get();
+    }
+    // Level k (from 0) holds 2^(k + 2) bytes: 16 MiB at level 22.
+    EXPECT_EQ(levels[22]->getValue().view().size(), TextAdd::kMaxLength);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(text(*levels[23]), "");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("more than the limit"), std::string::npos);
+    EXPECT_EQ(text(*levels[25]), "");
 }
 
 TEST(TextFromFloat, FormatsItsInput) {
@@ -239,6 +261,17 @@ TEST(TextSubLine, HostileExpressionsAreBounded) {
         {std::string(40, 'a') + "!", "(a+)+$", 0, ""},
         {std::string(30, 'a') + "!", "(a|aa)+$", 0, ""},
         {std::string(30, 'a') + "b", "(a*)*b", 0, std::string(30, 'a') + "b"},
+        // A comment after a possessive repeat, then an ordinary character:
+        // the regex library's parser would never return.
+        {"aab", "a*+(?#)b", 0, ""},
+        {"aab", "a++ (?#x)(?#y)b", 0, ""},
+        {"aab", "a{1,2}+(?#)b", 0, ""},
+        // The same pieces where that parser stops: after a comment a group
+        // or the end, an escaped quantifier, the characters in a class.
+        {"aab", "a*+(?#)(b)", 0, "aab"},
+        {"aab", "a*+(?#)", 0, "aa"},
+        {"a+b", "a\\++(?#)b", 0, "a+b"},
+        {"+b", "[*+](?#)b", 0, "+b"},
         // Over the length limits.
         {"a", std::string(TextSubLine::kMaxExpressionLength + 1, 'a'), 0, ""},
     };
@@ -351,6 +384,29 @@ TEST_F(TextFromFileTest, RefusesPathsLeadingOut) {
         EXPECT_TRUE(warned) << name;
     }
     EXPECT_EQ(read("inside.txt", &warned), "hi\r\nthere"); // a link that stays inside is fine
+    EXPECT_FALSE(warned);
+}
+
+// Hidden files and folders, links into them, files over the size limit
+// and FIFOs (which would block the load) are not read.
+TEST_F(TextFromFileTest, RefusesHiddenHugeAndSpecialFiles) {
+    fs::create_directories(data_ / ".ssh");
+    write(data_ / ".ssh" / "id", "key");
+    write(data_ / ".env", "token");
+    fs::create_symlink(data_ / ".env", data_ / "visible.txt");
+    {
+        std::ofstream huge(data_ / "huge.txt", std::ios::binary);
+        huge.seekp(std::streamoff(kMaxTextFileBytes)); // sparse: one byte past the limit
+        huge.put('x');
+    }
+    ASSERT_EQ(::mkfifo((data_ / "pipe").c_str(), 0600), 0);
+    bool warned;
+    for (const char* name : {".ssh/id", ".env", "sub/../.env", "visible.txt", "huge.txt"}) {
+        EXPECT_EQ(read(name, &warned), "") << name;
+        EXPECT_TRUE(warned) << name;
+    }
+    EXPECT_EQ(read("pipe", &warned), "");                   // returns at once instead of waiting for a writer
+    EXPECT_EQ(read("./hello.txt", &warned), "hi\r\nthere"); // "." itself is no hidden name
     EXPECT_FALSE(warned);
 }
 
