@@ -25,7 +25,6 @@ class DepthOfField : public EffectOperator {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 // far / (far - near): with the near distance, what turns a stored depth

@@ -61,12 +61,31 @@ EffectOperator::~EffectOperator() {
 }
 
 void EffectOperator::update() {
-    if (!isDirty() && !drawsWhenClean()) return;
-    clearDirty();
-    if (inputs.size() != inputsNeeded()) return;
+    if (inputs.size() != inputsNeeded()) {
+        clearDirty();
+        return;
+    }
     for (int32_t i = 0; i < inputs.size(); ++i)
         inputs[i]->update();
+    // Read after the inputs are up to date: an input drawn on demand
+    // finishes its target here, which invalidates this operator, and that
+    // must count as seen.
+    readStamp(reading_);
+    clearDirty();
+    if (ownedTarget() && reading_ == drawnFrom_) return;
     renderEffect();
+    pictureChanged();
+    drawnFrom_.swap(reading_);
+}
+
+void EffectOperator::readStamp(std::vector<uint64_t>& stamp) {
+    stamp.clear();
+    // Pictures first: asking one may draw it, which raises versions.
+    for (int32_t i = 0; i < inputs.size(); ++i)
+        if (auto* r = renderInput(*this, i)) stamp.push_back(r->pictureVersion());
+    for (int32_t i = 0; i < inputs.size(); ++i)
+        stamp.push_back(static_cast<uint32_t>(inputs[i]->getVersion()));
+    stamp.push_back(static_cast<uint32_t>(getVersion()));
 }
 
 FboTarget* EffectOperator::targetOfSize(FboTarget*& slot, Vector2Int size) {

@@ -48,7 +48,9 @@ bool placeLayer(const LayerPlacement& p, LayerRect& out) {
 }
 
 void Layer2D::update() {
-    if (!isDirty()) return;
+    // The input is asked even when this is clean: a render input may have
+    // a new picture without having been invalidated, and it knows best
+    // whether it must draw again.
     if (inputs.size() > 0) inputs[0]->update();
     clearDirty();
 }

@@ -46,6 +46,13 @@ uint32_t RenderMerge::getTexture() {
     return first->getTexture();
 }
 
+uint64_t RenderMerge::pictureVersion() {
+    RenderTarget* first = mergeTarget();
+    if (!first) return newPictureVersion();
+    if (isDirty()) render();
+    return first->pictureVersion();
+}
+
 uint32_t RenderMerge::getDepthTexture() {
     if (inputs.empty()) return 0;
     if (isDirty()) render();

@@ -28,7 +28,6 @@ class RenderSSAO : public EffectOperator {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

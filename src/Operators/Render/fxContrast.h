@@ -17,9 +17,6 @@ class fxContrast : public EffectOperator {
 
     Vector4FloatOperator& factor = addParameter<Vector4FloatOperator>();
     Vector4FloatOperator& offset = addParameter<Vector4FloatOperator>();
-
-  protected:
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

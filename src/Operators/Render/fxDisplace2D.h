@@ -26,7 +26,6 @@ class fxDisplace2D : public EffectOperator {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

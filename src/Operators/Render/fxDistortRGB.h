@@ -27,7 +27,6 @@ class fxDistortRGB : public EffectOperator {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

@@ -29,9 +29,6 @@ class fxPS2Blur : public EffectOperator {
     // The horizontal pass's result; none before the first pass.
     FboTarget* intermediateTarget() const { return intermediate_; }
 
-  protected:
-    bool drawsWhenClean() const override { return true; }
-
   private:
     FboTarget* intermediate_ = nullptr;
 };

@@ -9,13 +9,13 @@
 namespace lantern {
 
 void fxResize::update() {
-    if (!isDirty()) return;
-    clearDirty();
-    if (inputs.size() != 1) return;
-    inputs[0]->update();
-    width = widthParam.getValue();
-    height = heightParam.getValue();
-    renderEffect();
+    // The size is part of what the drawing reads: a change raises this
+    // operator's version through the parameters.
+    if (inputs.size() == 1) {
+        width = widthParam.getValue();
+        height = heightParam.getValue();
+    }
+    EffectOperator::update();
 }
 
 void fxResize::renderEffect() {
