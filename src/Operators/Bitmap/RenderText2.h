@@ -3,6 +3,9 @@
 // colour into a bitmap, over the pixels of input 0 or over transparent
 // black. Text bytes are Windows-1252 characters, as the files were written.
 
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Operators/Bitmap/BitmapOperator.h"
@@ -31,8 +34,26 @@ class RenderText2 : public BitmapOperator {
 
   protected:
     void compute() override;
+    // The same text, parameters, size, rasteriser and background pixels
+    // as at the last computation.
+    bool sameAsLastComputation() override;
 
   private:
+    // Everything a computation reads.
+    struct Inputs {
+        std::array<int32_t, 2> position;
+        uint32_t color;
+        int32_t points, style, hint;
+        std::array<int32_t, 2> range;
+        std::string family, text;
+        const BitmapOperator* background;
+        uint64_t backgroundContent;
+        int32_t width, height;
+        const TextRasteriser* rasteriser;
+        bool operator==(const Inputs&) const = default;
+    };
+    std::optional<Inputs> lastInputs_;
+
     TextRasteriser* rasteriser_ = nullptr;
     std::vector<uint8_t> mask_;
 };

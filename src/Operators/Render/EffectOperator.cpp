@@ -2,8 +2,12 @@
 
 #include <GL/glext.h>
 
+#include <cstring>
+#include <set>
+
 #include "Operators/Render/EffectShaderText.h"
 #include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "core/Assert.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
@@ -43,18 +47,46 @@ void unbindTextures(size_t count) {
     }
 }
 
+// Programs built here from a text without `discard`: every fragment of
+// the quad is written. Programs made elsewhere are not known to be so.
+std::set<GLuint>& keepingPrograms() {
+    static std::set<GLuint> programs;
+    return programs;
+}
+
 void clearTarget(const EffectPass& pass) {
+    // The quad covers the target with blending and the depth test off; a
+    // target without depth keeps nothing else a clear could change.
+    if (!pass.target->hasDepth && !pass.target->hasSecondColor &&
+        (pass.program == 0 || keepingPrograms().count(pass.program)) && quadReplacesEveryPixel())
+        return;
     if (pass.clearColor) {
         const std::array<float, 4>& c = *pass.clearColor;
         glClearColor(c[0], c[1], c[2], c[3]);
     }
-    if (pass.clearMask) glClear(pass.clearMask);
+    if (pass.clearMask) {
+        glClear(pass.clearMask);
+        renderTrace().clear();
+    }
 }
 
 } // namespace
 
+bool quadReplacesEveryPixel() {
+    for (GLenum cap : {GL_ALPHA_TEST, GL_CULL_FACE, GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP})
+        if (glIsEnabled(cap)) return false;
+    GLint planes = 0;
+    glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
+    for (GLint i = 0; i < planes; ++i)
+        if (glIsEnabled(GL_CLIP_PLANE0 + i)) return false;
+    GLint modes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    return modes[0] == GL_FILL && modes[1] == GL_FILL;
+}
+
 EffectOperator::~EffectOperator() {
     for (const BuiltProgram& p : programs_) {
+        keepingPrograms().erase(p.program);
         gl::glDeleteProgram(p.program);
         gl::glDeleteShader(p.shader);
     }
@@ -110,6 +142,7 @@ GLuint EffectOperator::vendorProgramFor(const char* fragmentSource) {
 GLuint EffectOperator::buildProgram(const char* key, const char* text) {
     const FragmentProgram built = buildFragmentProgram(text);
     programs_.push_back({key, built.program, built.shader});
+    if (built.program && !std::strstr(text, "discard")) keepingPrograms().insert(built.program);
     if (!program) program = built.program;
     return built.program;
 }
@@ -139,6 +172,10 @@ void EffectOperator::runEffectPass(const EffectPass& pass) {
     }
     LANTERN_GL_CHECK(); // before the resolve, which checks on its own
     pass.target->resolve();
+    if (renderTrace().enabled()) {
+        renderTrace().fullTargetDraw();
+        renderTrace().pass(pass.target->owner, pass.target->colorTexture, pass.target->width, pass.target->height);
+    }
 }
 
 void EffectOperator::runEffectPass(const char* fragmentSource, const std::function<void(GLuint)>& uniforms) {

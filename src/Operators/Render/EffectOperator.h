@@ -60,6 +60,12 @@ struct EffectPass {
     GLbitfield savedState = kEffectPassState;
 };
 
+// True when a quad over the whole viewport, drawn with blending and the
+// depth test off, writes every pixel it covers: nothing in the current
+// state (alpha test, culling, stipple, logic op, clip planes, polygon mode)
+// can drop or alter a fragment. A clear before such a quad cannot show.
+bool quadReplacesEveryPixel();
+
 class EffectOperator : public RenderOperator {
   public:
     ~EffectOperator() override;

@@ -5,6 +5,7 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
@@ -55,6 +56,7 @@ void RenderTarget::render() {
     glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     const int32_t flags = clearFlags.getValue();
     glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
+    if (flags & 3) renderTrace().clear();
     pictureChanged();
     LANTERN_GL_CHECK();
 }

@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlScopes.h"
 
@@ -26,7 +27,15 @@ void fxResize::renderEffect() {
     out->bind();
     {
         AttribScope saved(kEffectPassState | GL_VIEWPORT_BIT);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The quad replaces every pixel when nothing blends it or can
+        // discard its fragments (fixed-function texturing, no program).
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        if (out->hasDepth || current != 0 || glIsEnabled(GL_BLEND) || glIsEnabled(GL_DEPTH_TEST) ||
+            !quadReplacesEveryPixel()) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            renderTrace().clear();
+        }
         glDisable(GL_LIGHTING);
         // Not an EffectPass: the resample is fixed-function texturing (the
         // input's own filters decide), with blending and the program left
@@ -39,6 +48,10 @@ void fxResize::renderEffect() {
     }
     LANTERN_GL_CHECK(); // before the resolve, which checks on its own
     out->resolve();
+    if (renderTrace().enabled()) {
+        renderTrace().fullTargetDraw();
+        renderTrace().pass(this, out->colorTexture, out->width, out->height);
+    }
 }
 
 } // namespace lantern
