@@ -41,7 +41,8 @@ void BitmapToRender::update() {
     }
     if (source->isDirty()) source->update();
     if (!isDirty()) return;
-    const Upload made{source, source->contentVersion(),
+    const Upload made{source,
+                      source->contentVersion(),
                       {magFilter.getVersion(), mipmaps.getVersion(), mipmapFilter.getVersion(),
                        twoDimensional.getVersion()}};
     if (texture_ && uploaded_ == made) {

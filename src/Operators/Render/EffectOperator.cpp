@@ -174,7 +174,8 @@ void EffectOperator::runEffectPass(const EffectPass& pass) {
     pass.target->resolve();
     if (renderTrace().enabled()) {
         renderTrace().fullTargetDraw();
-        renderTrace().pass(pass.target->owner, pass.target->colorTexture, pass.target->width, pass.target->height);
+        renderTrace().pass(pass.target->owner, pass.target->colorTexture, pass.target->width,
+                           pass.target->height);
     }
 }
 

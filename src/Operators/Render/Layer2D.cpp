@@ -98,7 +98,8 @@ bool Layer2D::leavesDestinationUnchanged() {
     // every fragment has alpha 0: under SRC_ALPHA its colour adds nothing,
     // its alpha is 0 times any factor, and the destination is kept whole.
     if (color.getComponents()[3] != 0) return false;
-    return srcColorFactor.getValue() == GL_SRC_ALPHA && keepsDestinationAtZeroAlpha(dstColorFactor.getValue()) &&
+    return srcColorFactor.getValue() == GL_SRC_ALPHA &&
+           keepsDestinationAtZeroAlpha(dstColorFactor.getValue()) &&
            keepsDestinationAtZeroAlpha(dstAlphaFactor.getValue()) && isAdd(colorEquation.getValue()) &&
            isAdd(alphaEquation.getValue());
 }
@@ -128,8 +129,8 @@ void Layer2D::drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t te
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
-        gl::glBlendFuncSeparate(srcColorFactor.getValue(), dstColorFactor.getValue(), srcAlphaFactor.getValue(),
-                                dstAlphaFactor.getValue());
+        gl::glBlendFuncSeparate(srcColorFactor.getValue(), dstColorFactor.getValue(),
+                                srcAlphaFactor.getValue(), dstAlphaFactor.getValue());
         gl::glBlendEquationSeparate(colorEquation.getValue(), alphaEquation.getValue());
     }
     auto c = color.getComponents();
