@@ -9,7 +9,9 @@ void BitmapOperator::update() {
     // The pixels are made on the first computation, not at construction:
     // from here on resizes allocate at once (see Bitmap).
     bitmap_.materialize();
-    if (!computed_ || !sameAsLastComputation()) {
+    // Asked every time, so that what the computation reads is recorded.
+    const bool same = sameAsLastComputation();
+    if (!computed_ || !same) {
         compute();
         contentChanged();
     }

@@ -73,8 +73,16 @@ void clearTarget(const EffectPass& pass) {
 } // namespace
 
 bool quadReplacesEveryPixel() {
-    for (GLenum cap : {GL_ALPHA_TEST, GL_CULL_FACE, GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP})
+    for (GLenum cap : {GL_ALPHA_TEST, GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP})
         if (glIsEnabled(cap)) return false;
+    if (glIsEnabled(GL_CULL_FACE)) {
+        // The quad winds counter-clockwise on the screen: culling back
+        // faces keeps it.
+        GLint culled = 0, front = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &culled);
+        glGetIntegerv(GL_FRONT_FACE, &front);
+        if (culled != GL_BACK || front != GL_CCW) return false;
+    }
     GLint planes = 0;
     glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
     for (GLint i = 0; i < planes; ++i)

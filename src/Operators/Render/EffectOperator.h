@@ -60,9 +60,9 @@ struct EffectPass {
     GLbitfield savedState = kEffectPassState;
 };
 
-// True when a quad over the whole viewport, drawn with blending and the
+// True when a counter-clockwise quad over the whole viewport, drawn with blending and the
 // depth test off, writes every pixel it covers: nothing in the current
-// state (alpha test, culling, stipple, logic op, clip planes, polygon mode)
+// state (alpha test, front-face culling, stipple, logic op, clip planes, polygon mode)
 // can drop or alter a fragment. A clear before such a quad cannot show.
 bool quadReplacesEveryPixel();
 

@@ -75,8 +75,12 @@ void Layer2D::render() {
     p.stretch = stretch.getValue() != 0;
     LayerRect r;
     if (!placeLayer(p, r)) return;
+    if (leavesDestinationUnchanged()) return;
 
     drawLayer(p, r, texture, binding);
+    if (renderTrace().enabled() && rotation.getValue() == 0 && r.left <= 0 && r.bottom <= 0 && r.right >= 1 &&
+        r.top >= 1)
+        renderTrace().fullTargetDraw();
     LANTERN_GL_CHECK();
 }
 

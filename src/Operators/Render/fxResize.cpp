@@ -28,11 +28,11 @@ void fxResize::renderEffect() {
     {
         AttribScope saved(kEffectPassState | GL_VIEWPORT_BIT);
         // The quad replaces every pixel when nothing blends it or can
-        // discard its fragments (fixed-function texturing, no program).
+        // discard its fragments (fixed-function texturing, no program);
+        // the depth test passes everywhere in a target without depth.
         GLint current = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-        if (out->hasDepth || current != 0 || glIsEnabled(GL_BLEND) || glIsEnabled(GL_DEPTH_TEST) ||
-            !quadReplacesEveryPixel()) {
+        if (out->hasDepth || current != 0 || glIsEnabled(GL_BLEND) || !quadReplacesEveryPixel()) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             renderTrace().clear();
         }

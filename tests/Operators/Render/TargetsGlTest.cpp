@@ -7,6 +7,7 @@
 #include "Operators/Render/EffectOperator.h"
 #include "Operators/Render/RenderMerge.h"
 #include "Operators/Render/RenderTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "glsl/Program.h"
 
 namespace lantern {
@@ -377,6 +378,29 @@ TEST_F(Targets, AChainReadTwiceInAFrameDrawsOnceUnlessItsInputChangesBetween) {
     EXPECT_EQ(first.passes, 6);
     EXPECT_EQ(readerB.passes, 5);
     activeTarget().setCurrent(nullptr);
+}
+
+// An effect pass covers its target with an opaque quad: the clear before it
+// is left out, unless the state could drop fragments of the quad.
+TEST_F(Targets, EffectPassesClearOnlyWhatTheirQuadMightNotCover) {
+    FixedTexture image(8, 8, Rgba{200, 40, 10, 255});
+    Invert effect;
+    effect.addInput(&image);
+    renderTrace().enable(true);
+    for (bool alphaTest : {false, true, false}) {
+        if (alphaTest) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_ALWAYS, 0);
+        }
+        effect.invalidate();
+        renderTrace().beginFrame();
+        effect.update();
+        glDisable(GL_ALPHA_TEST);
+        EXPECT_EQ(renderTrace().frame().passes, 1);
+        EXPECT_EQ(renderTrace().frame().clears, alphaTest ? 1 : 0) << "alpha test " << alphaTest;
+        EXPECT_EQ(texel(effect.getTexture(), 8, 3, 3), (Rgba{55, 215, 245, 255}));
+    }
+    renderTrace().enable(false);
 }
 
 TEST_F(Targets, BaseRenderBlendsByTheTextureAlpha) {
