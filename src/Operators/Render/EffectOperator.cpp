@@ -3,7 +3,9 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 
 #include "Operators/Render/EffectShaderText.h"
 #include "Operators/Render/FboTarget.h"
@@ -92,11 +94,32 @@ bool quadReplacesEveryPixel() {
     return modes[0] == GL_FILL && modes[1] == GL_FILL;
 }
 
+// The programs of every effect, by their full text: effects of one type
+// share the program their text makes (a demo holds many of a kind), so it
+// is compiled once, and so are the rasteriser's variants of it. Every pass
+// sets the uniforms it uses, so sharing changes no picture.
+namespace {
+
+struct SharedProgram {
+    GLuint program, shader;
+    int users;
+};
+
+std::map<std::string, SharedProgram>& sharedPrograms() {
+    static std::map<std::string, SharedProgram> programs;
+    return programs;
+}
+
+} // namespace
+
 EffectOperator::~EffectOperator() {
     for (const BuiltProgram& p : programs_) {
+        auto it = sharedPrograms().find(p.text);
+        if (it == sharedPrograms().end() || --it->second.users > 0) continue;
         keepingPrograms().erase(p.program);
         gl::glDeleteProgram(p.program);
         gl::glDeleteShader(p.shader);
+        sharedPrograms().erase(it);
     }
 }
 
@@ -148,11 +171,16 @@ GLuint EffectOperator::vendorProgramFor(const char* fragmentSource) {
 }
 
 GLuint EffectOperator::buildProgram(const char* key, const char* text) {
-    const FragmentProgram built = buildFragmentProgram(text);
-    programs_.push_back({key, built.program, built.shader});
-    if (built.program && !std::strstr(text, "discard")) keepingPrograms().insert(built.program);
-    if (!program) program = built.program;
-    return built.program;
+    auto it = sharedPrograms().find(text);
+    if (it == sharedPrograms().end()) {
+        const FragmentProgram built = buildFragmentProgram(text);
+        it = sharedPrograms().emplace(text, SharedProgram{built.program, built.shader, 0}).first;
+        if (built.program && !std::strstr(text, "discard")) keepingPrograms().insert(built.program);
+    }
+    ++it->second.users;
+    programs_.push_back({key, it->first, it->second.program, it->second.shader});
+    if (!program) program = it->second.program;
+    return it->second.program;
 }
 
 void EffectOperator::runEffectPass(const EffectPass& pass) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Operators/Render/RenderOperator.h"
@@ -122,6 +123,7 @@ class EffectOperator : public RenderOperator {
     // with; most effects have one.
     struct BuiltProgram {
         const char* source;
+        std::string text; // what was compiled (shared by every effect with it)
         GLuint program;
         GLuint shader;
     };
