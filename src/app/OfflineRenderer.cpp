@@ -24,8 +24,9 @@ namespace lantern {
 namespace {
 
 // The player's display settings for a picture of width x height.
-DisplaySettings renderSettings(int32_t width, int32_t height) {
+DisplaySettings renderSettings(int32_t width, int32_t height, int32_t quality) {
     DisplaySettings settings = defaultDisplaySettings();
+    settings.quality = quality;
     settings.width = width;
     settings.height = height;
     settings.fullScreen = false;
@@ -89,7 +90,7 @@ bool OfflineRenderer::openWindow(std::string& error) {
     // one costs about 1.6 times the frame time, and the demo's own
     // render targets keep the sampling they ask for.
     config.sampleAttempts = {};
-    if (openHeadlessGl(window_, renderSettings(width_, height_), config, error)) return true;
+    if (openHeadlessGl(window_, renderSettings(width_, height_, quality_), config, error)) return true;
     error += std::string(error.ends_with('\n') ? "" : "\n") + kGlReportHint;
     return false;
 }
@@ -102,7 +103,7 @@ bool OfflineRenderer::loadScene(const std::string& scenePath, bool precompute, s
         loadTimes_.read = steadySeconds() - start;
         path = input.path;
         LoadOptions load;
-        load.settings = renderSettings(width_, height_);
+        load.settings = renderSettings(width_, height_, quality_);
         load.phases = &loadTimes_.phases;
         load.precompute = precompute;
         // The loading screen is drawn as the player draws it (into the
@@ -127,6 +128,7 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     loadTimes_ = LoadTimes();
     width_ = options.width;
     height_ = options.height;
+    quality_ = options.quality;
     const std::string scenePath = resolveSceneFile(options.file);
     // Decoded first: a bad soundtrack is reported before anything slow.
     if (!openMusic(options, scenePath, error)) return false;

@@ -77,6 +77,7 @@ class OfflineRenderer {
     FrameStepper stepper_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
+    int32_t quality_ = 2;
     FrameStats frameStats_;
     LoadTimes loadTimes_;
 };

@@ -12,7 +12,7 @@ namespace lantern {
 
 const char* const kRenderUsage =
     "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
-    "                      [--at S] [--music F | --no-music] [--stats]\n"
+    "                      [--at S] [--music F | --no-music] [--quality Q] [--stats]\n"
     "\n"
     "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
     "\n"
@@ -33,6 +33,7 @@ const char* const kRenderUsage =
     "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n"
+    "  --quality Q 0 poor .. 4 ultra, as chosen in the setup dialog (default 2)\n"
     "  --stats     at the end, print the number of frames, the time to draw a\n"
     "              frame (median, 95th percentile, maximum) and the load time\n";
 
@@ -121,6 +122,14 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
             if (!value(options.music)) return false;
         } else if (a == "--no-music") {
             options.noMusic = true;
+        } else if (a == "--quality") {
+            long q;
+            if (!value(v)) return false;
+            if (!parseInteger(v, q) || q < 0 || q > 4) {
+                error = "--quality wants 0 to 4, not '" + v + "'";
+                return false;
+            }
+            options.quality = int32_t(q);
         } else if (a == "--stats") {
             options.stats = true;
         } else if (!takeFileArgument(a, options.file, haveFile, error)) {

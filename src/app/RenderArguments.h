@@ -20,6 +20,7 @@ struct RenderOptions {
     std::optional<double> to; // default: the music's end, else the last clip's
     std::optional<double> at; // one frame at this time
     bool stats = false;       // print frame-time figures and load phases at the end
+    int32_t quality = 2;      // the setup dialog's quality, 0 poor .. 4 ultra
     // False: no root is computed after loading; each operator computes when
     // a frame first needs it, as after a reload under `play --watch`.
     bool precompute = true;

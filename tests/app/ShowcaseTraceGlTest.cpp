@@ -53,7 +53,9 @@ TEST(ShowcaseTrace, NoPartRepeatsAPassOrUploadsAnUnchangedTexture) {
             // left, so only repeats within a frame and unchanged uploads
             // after the first count.
             EXPECT_EQ(f.repeatedPasses, 0) << part.name << " frame " << i;
-            if (i > 0) EXPECT_EQ(f.unchangedUploads, 0) << part.name << " frame " << i;
+            if (i > 0) {
+                EXPECT_EQ(f.unchangedUploads, 0) << part.name << " frame " << i;
+            }
             total.passes += f.passes;
             total.clears += f.clears;
             total.uploads += f.uploads;
