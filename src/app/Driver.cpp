@@ -18,6 +18,7 @@
 #include "app/FrameWarmUp.h"
 #include "app/GlReport.h"
 #include "app/GlStartup.h"
+#include "app/QualityChoice.h"
 #include "app/SceneInput.h"
 #include "app/SceneWatcher.h"
 #include "app/SetupDialog.h"
@@ -101,6 +102,9 @@ class Player {
     bool openWindow();
     bool openDisplayWindow(std::string& error);
     bool load();
+    // Draws the first frames at each quality level and keeps the highest
+    // that holds the display's frame rate.
+    void chooseQualityLevel();
     int frameLoop();
     void applyAudioWindow();
     // Brings what remembers earlier frames to where playing from 0 leaves
@@ -169,6 +173,7 @@ int Player::run() {
     } catch (const QuitDuringLoading&) {
         return 0;
     }
+    if (options_.chooseQuality) chooseQualityLevel();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     window_.present(false);
@@ -358,6 +363,24 @@ void Player::warmUpTo(double target, double lastDrawn, double budgetSeconds) {
                     w.seconds);
 }
 
+void Player::chooseQualityLevel() {
+    if (!demo_ || !setDemoQuality(*demo_, settings_.quality)) return; // nothing binds the quality
+    int hz = 60;
+    SDL_DisplayMode mode;
+    if (!options_.headless && SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    QualityTrialHooks hooks;
+    hooks.setLevel = [this](int level) { setDemoQuality(*demo_, level); };
+    hooks.drawFrameAt = [](float t) {
+        drawFrame(t);
+        glFinish();
+    };
+    hooks.clock = nowSeconds;
+    const QualityChoice choice = chooseQuality(1.0 / hz, hooks);
+    settings_.quality = choice.level;
+    std::fputs(describeQualityChoice(choice, hz).c_str(), stderr);
+}
+
 int Player::frameLoop() {
     feed_.open(haveMusic_ ? &stream_ : nullptr);
     if (options_.warmUpStart && options_.startSeconds > 0) {
@@ -439,7 +462,10 @@ int Player::frameLoop() {
         if (hooks_.onFrame && !hooks_.onFrame(f.t)) break;
     }
     if (haveMusic_) stream_.stop();
-    if (options_.stats) std::fputs(formatStats(frameStats_, loadTimes_).c_str(), stdout);
+    if (options_.stats) {
+        std::printf("lantern: quality %d (%s)\n", settings_.quality, qualityName(settings_.quality));
+        std::fputs(formatStats(frameStats_, loadTimes_).c_str(), stdout);
+    }
     return 0;
 }
 

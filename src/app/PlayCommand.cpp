@@ -29,7 +29,9 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "  --windowed    play in a window (the default when options are given)\n"
                          "  --fullscreen  switch the display to the output size\n"
                          "  --aspect W:H  aspect ratio the demo composes for, or a number (default 4:3)\n"
-                         "  --quality Q   0 poor .. 4 ultra (default 2)\n"
+                         "  --quality Q   0 poor .. 4 ultra; without it (and without the dialog)\n"
+                         "                the first frames are drawn at each level and the highest\n"
+                         "                whose median frame holds the display's rate is taken\n"
                          "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
                          "  --start S     start S seconds into the music, with the operators that\n"
                          "                remember earlier frames (Pid, ArrayFIFO) fresh\n"
@@ -73,7 +75,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
                         std::string& error) {
     help = false;
     bool haveFile = false;
-    bool anyOption = false;
+    bool anyOption = false, qualityGiven = false;
     // Choices given on the command line stand for themselves: a window
     // unless --fullscreen is asked for.
     options.settings.fullScreen = false;
@@ -127,6 +129,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
                 return false;
             }
             options.settings.quality = int32_t(q);
+            qualityGiven = true;
         } else if (a == "--samples") {
             long s;
             if (!value(v)) return false;
@@ -149,6 +152,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         }
     }
     options.showDialog = !anyOption;
+    // Without the dialog and without --quality the player measures.
+    options.chooseQuality = !options.showDialog && !qualityGiven;
     return true;
 }
 
