@@ -6,6 +6,7 @@
 #
 #   bench/showcase-parts.sh LANTERN [PASSBENCH] [SIZE] [QUALITIES]
 #   bench/showcase-parts.sh build/src/lantern ./passbench 1280x720 "0 1 2 3 4"
+# A quality of "-" passes no --quality (for builds without it: Medium).
 set -eu
 lantern=$1
 passbench=${2:-}
@@ -25,8 +26,10 @@ copy=$(copyMs)
 for q in $qualities; do
     for part in "A 10" "B 40" "C 70" "D 100" "E 135"; do
         set -- $part
+        level=()
+        [ "$q" = - ] || level=(--quality "$q")
         stats=$(pin "$lantern" render "$here/examples/showcase" --out "$out/%05d.png" --fps 30 --size "$size" \
-            --from "$2" --to "$(echo "$2 + 1.5" | bc)" --quality "$q" --stats 2>&1 | grep "frames: median")
+            --from "$2" --to "$(echo "$2 + 1.5" | bc)" "${level[@]}" --stats 2>&1 | grep "frames: median")
         median=$(echo "$stats" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
         p95=$(echo "$stats" | sed -n 's/.*95th percentile \([0-9.]*\) ms.*/\1/p')
         ratio=""
