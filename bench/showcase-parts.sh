@@ -1,8 +1,9 @@
 #!/bin/bash
 # The showcase's frame times by part and quality level, pinned to two cores,
 # as medians and 95th percentiles of `lantern render --stats` over 1.5 s of
-# each part at 30 fps, with the cost of one full-window copy measured in the
-# same run (passbench, when given) to state them as ratios.
+# each part at 30 fps, with the cost of one full-window copy measured just
+# before and after each part (passbench, when given; their mean) to state
+# them as ratios on a machine whose load changes.
 #
 #   bench/showcase-parts.sh LANTERN [PASSBENCH] [SIZE] [QUALITIES]
 #   bench/showcase-parts.sh build/src/lantern ./passbench 1280x720 "0 1 2 3 4"
@@ -26,6 +27,7 @@ copy=$(copyMs)
 for q in $qualities; do
     for part in "A 10" "B 40" "C 70" "D 100" "E 135"; do
         set -- $part
+        before=$(copyMs)
         level=()
         [ "$q" = - ] || level=(--quality "$q")
         stats=$(pin "$lantern" render "$here/examples/showcase" --out "$out/%05d.png" --fps 30 --size "$size" \
@@ -33,8 +35,12 @@ for q in $qualities; do
         median=$(echo "$stats" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
         p95=$(echo "$stats" | sed -n 's/.*95th percentile \([0-9.]*\) ms.*/\1/p')
         ratio=""
-        [ -n "$copy" ] && ratio=$(echo "scale=2; $median / $copy" | bc)
-        echo "quality $q part $1: median $median ms, p95 $p95 ms${ratio:+, $ratio copies}"
+        if [ -n "$before" ]; then
+            after=$(copyMs)
+            ratio=$(echo "scale=2; 2 * $median / ($before + $after)" | bc)
+            ratio="$ratio copies of $(echo "scale=2; ($before + $after) / 2" | bc) ms"
+        fi
+        echo "quality $q part $1: median $median ms, p95 $p95 ms${ratio:+, $ratio}"
     done
 done
 copy2=$(copyMs)
