@@ -396,6 +396,11 @@ int Player::frameLoop() {
     if (audioTarget_) mailbox_.setFrames(audioTarget_->getCount());
 
     beginFrameLoop();
+    // The first frame is drawn (not shown) before the music starts: on a
+    // cold shader cache what it compiles on first use would otherwise eat
+    // the music's first moments.
+    drawFrame(float(options_.startSeconds));
+    glFinish();
     if (haveMusic_) {
         if (!stream_.play()) {
             showError("cannot play the soundtrack: " + stream_.error);
