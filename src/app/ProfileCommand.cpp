@@ -19,7 +19,7 @@ namespace lantern {
 
 const char* const kProfileUsage =
     "usage: lantern profile FILE [--at S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                       [--top N] [--json] [--timing sync|queries]\n"
+    "                       [--top N] [--json] [--timing sync|queries] [--quality Q]\n"
     "\n"
     "Draws frames without a display, with the player's own frame code, and reports\n"
     "for each operator the CPU time of its update and of its render or draw, and the\n"
@@ -42,6 +42,7 @@ const char* const kProfileUsage =
     "  --size WxH  picture size (default 1280x720)\n"
     "  --top N     rows of the table (default 20; 0 lists every operator)\n"
     "  --json      the whole report as one JSON object on stdout\n"
+    "  --quality Q 0 poor .. 4 ultra, as chosen in the setup dialog (default 2)\n"
     "  --timing M  sync: glFinish at every operator boundary; queries: GL timer\n"
     "              queries (threads of a software rasteriser add up in them)\n";
 
@@ -113,6 +114,14 @@ bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions&
                 return false;
             }
             options.top = size_t(n);
+        } else if (a == "--quality") {
+            long q;
+            if (!value()) return false;
+            if (!parseInteger(v, q) || q < 0 || q > 4) {
+                error = "--quality wants 0 to 4, not '" + v + "'";
+                return false;
+            }
+            options.quality = int32_t(q);
         } else if (a == "--timing") {
             if (!value()) return false;
             if (v == "sync")
@@ -196,6 +205,7 @@ int runProfileCommand(const std::vector<std::string>& args) {
     render.file = options.file;
     render.width = options.width;
     render.height = options.height;
+    render.quality = options.quality;
     render.fps = options.fps;
 
     ProfileReport report;

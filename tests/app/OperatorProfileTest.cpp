@@ -245,6 +245,11 @@ TEST(ProfileArguments, TheSpanAndOptionsAreRead) {
         ASSERT_TRUE(parseProfileArguments({"s.yaml", "--timing", text}, o, help, error)) << error;
         EXPECT_EQ(o.timing, timing);
     }
+    ProfileOptions poor;
+    ASSERT_TRUE(parseProfileArguments({"s.yaml", "--quality", "0"}, poor, help, error)) << error;
+    EXPECT_EQ(poor.quality, 0);
+    EXPECT_EQ(options.quality, 2) << "Medium unless given";
+    EXPECT_FALSE(parseProfileArguments({"s.yaml", "--quality", "5"}, poor, help, error));
     ProfileOptions o;
     EXPECT_FALSE(parseProfileArguments({"s.yaml", "--timing", "fast"}, o, help, error));
     EXPECT_NE(error.find("--timing wants sync or queries"), std::string::npos) << error;
