@@ -50,6 +50,9 @@ uint64_t RenderMerge::pictureVersion() {
     RenderTarget* first = mergeTarget();
     if (!first) return newPictureVersion();
     if (isDirty()) render();
+    // A depth texture taken from another input can change without the
+    // first: the merge cannot tell then.
+    if (std::clamp(depthSource.getValue(), int32_t(0), inputs.size() - 1) != 0) return newPictureVersion();
     return first->pictureVersion();
 }
 
