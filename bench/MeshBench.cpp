@@ -2,11 +2,13 @@
 // frame. Each case is measured next to memcpy of the same output bytes in
 // the same run, the floor any rebuild of that much data has.
 //
-// Goals on the 2-core machine: Torus 256 x 256 (262,144 vertices, 17.8 MB)
-// within 2 ms; MeshMultiply of 64 copies of a 64 x 64 torus (1 M vertices),
-// MeshTransform and MeshWireDeform of 262,144 vertices each within 3 x the
-// memcpy of their output; loading a file with an embedded mesh of 1 M
-// corners within 1.5 x the time to inflate it.
+// Goals, as ratios to the floor measured in the same run (absolute times
+// differ tenfold between machines): a Torus 256 x 256 (262,144 vertices,
+// 17.8 MB) within 1.2 x the memcpy of its output; MeshMultiply of 64
+// copies of a 64 x 64 torus (1 M vertices), MeshTransform and
+// MeshWireDeform of 262,144 vertices each within 3 x the memcpy of their
+// output; loading a file with an embedded mesh of 1 M corners within 1.5 x
+// the time to inflate it.
 
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,7 @@
 #include "app/DemoSession.h"
 #include "app/Frame.h"
 #include "app/GlReport.h"
+#include "app/QualityChoice.h"
 #include "app/SetupDialog.h"
 #include "core/DemoContext.h"
 #include "core/KeyBind.h"
@@ -91,6 +92,9 @@ class Player {
     // The window with the demo's GL ready, or the reason shown.
     bool openWindow();
     bool load();
+    // Draws the first frames at each quality level and keeps the highest
+    // that holds the display's frame rate.
+    void chooseQualityLevel();
     int frameLoop();
     void applyAudioWindow();
     // Brings what remembers earlier frames to where playing from 0 leaves
@@ -151,6 +155,7 @@ int Player::run() {
     } catch (const QuitDuringLoading&) {
         return 0;
     }
+    if (options_.chooseQuality) chooseQualityLevel();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     session_.window().present(false);
@@ -320,6 +325,25 @@ void Player::warmUpTo(double target, double lastDrawn, double budgetSeconds) {
                     w.seconds);
 }
 
+void Player::chooseQualityLevel() {
+    Demo* demo = session_.demo();
+    if (!demo || !setDemoQuality(*demo, settings_.quality)) return; // nothing binds the quality
+    int hz = 60;
+    SDL_DisplayMode mode;
+    if (!options_.headless && SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    QualityTrialHooks hooks;
+    hooks.setLevel = [demo](int level) { setDemoQuality(*demo, level); };
+    hooks.drawFrameAt = [](float t) {
+        drawFrame(t);
+        glFinish();
+    };
+    hooks.clock = nowSeconds;
+    const QualityChoice choice = chooseQuality(1.0 / hz, hooks);
+    settings_.quality = choice.level;
+    std::fputs(describeQualityChoice(choice, hz).c_str(), stderr);
+}
+
 int Player::frameLoop() {
     const bool haveMusic = session_.hasMusic();
     AudioStream& stream = session_.stream();
@@ -337,6 +361,11 @@ int Player::frameLoop() {
     if (ArrayOperator* target = session_.audioTarget()) mailbox_.setFrames(target->getCount());
 
     beginFrameLoop();
+    // The first frame is drawn (not shown) before the music starts: on a
+    // cold shader cache what it compiles on first use would otherwise eat
+    // the music's first moments.
+    drawFrame(float(options_.startSeconds));
+    glFinish();
     if (haveMusic) {
         if (!stream.play()) {
             showError("cannot play the soundtrack: " + stream.error);
@@ -408,7 +437,10 @@ int Player::frameLoop() {
         if (hooks_.onFrame && !hooks_.onFrame(f.t)) break;
     }
     if (haveMusic) stream.stop();
-    if (options_.stats) std::fputs(formatStats(session_.frameStats(), session_.loadTimes()).c_str(), stdout);
+    if (options_.stats) {
+        std::printf("lantern: quality %d (%s)\n", settings_.quality, qualityName(settings_.quality));
+        std::fputs(formatStats(session_.frameStats(), session_.loadTimes()).c_str(), stdout);
+    }
     return 0;
 }
 

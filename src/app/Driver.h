@@ -44,6 +44,9 @@ struct PlayOptions {
     bool headless = false;
     // Prints the frame-time figures and the loading phases at the end.
     bool stats = false;
+    // Measures the first frames at each quality level after loading and
+    // plays at the highest that holds the display's frame rate.
+    bool chooseQuality = false;
     // Scene text only: reload the scene when its text or a file it names
     // changes, keeping the music and the demo time; a text that does not
     // compile leaves the running version playing.

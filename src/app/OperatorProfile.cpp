@@ -1,5 +1,7 @@
 #include "app/OperatorProfile.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,7 +54,31 @@ std::string jsonMs(double ms) {
 
 } // namespace
 
-FrameProfiler::FrameProfiler(bool gl, Clock clock) : gl_(gl), clock_(clock ? clock : steadyNanoseconds) {}
+const char* profileTimingName(ProfileTiming timing) {
+    switch (timing) {
+    case ProfileTiming::TimerQueries:
+        return "timer queries";
+    case ProfileTiming::Synchronised:
+        return "synchronised";
+    case ProfileTiming::CpuOnly:
+        break;
+    }
+    return "cpu";
+}
+
+FrameProfiler::FrameProfiler(bool gl, Clock clock)
+    : gl_(gl), timing_(gl ? ProfileTiming::TimerQueries : ProfileTiming::CpuOnly),
+      clock_(clock ? clock : steadyNanoseconds) {}
+
+FrameProfiler::FrameProfiler(ProfileTiming timing, Clock clock, Finish finish)
+    : gl_(timing == ProfileTiming::TimerQueries), timing_(timing), clock_(clock ? clock : steadyNanoseconds) {
+    if (timing == ProfileTiming::Synchronised) finish_ = finish ? finish : [] { glFinish(); };
+}
+
+int64_t FrameProfiler::now() {
+    if (finish_) finish_();
+    return clock_();
+}
 
 FrameProfiler::~FrameProfiler() = default;
 
@@ -60,7 +86,7 @@ void FrameProfiler::beginFrame() {
     LANTERN_ASSERT(!inFrame_, "beginFrame twice");
     inFrame_ = true;
     open_.clear();
-    frameStart_ = mark_ = clock_();
+    frameStart_ = mark_ = now();
     if (gl_) {
         stretchOwners_.clear();
         timers_.begin();
@@ -70,7 +96,7 @@ void FrameProfiler::beginFrame() {
 
 void FrameProfiler::endFrame() {
     LANTERN_ASSERT(inFrame_, "endFrame without beginFrame");
-    const int64_t now = clock_();
+    const int64_t now = this->now();
     inFrame_ = false;
     frameCpu_ += now - frameStart_;
     frameTimes_.push_back(now - frameStart_);
@@ -107,7 +133,7 @@ void FrameProfiler::nextStretch() {
 
 void FrameProfiler::enter(const Operator& op, ProfilePhase phase) {
     if (!inFrame_) return;
-    const int64_t now = clock_();
+    const int64_t now = this->now();
     charge(now);
     OperatorTally& tally = tallies_[&op];
     ++tally.calls;
@@ -120,7 +146,7 @@ void FrameProfiler::enter(const Operator& op, ProfilePhase phase) {
 
 void FrameProfiler::leave() {
     if (!inFrame_ || open_.empty()) return;
-    const int64_t now = clock_();
+    const int64_t now = this->now();
     charge(now);
     const Open closing = open_.back();
     open_.pop_back();
@@ -137,6 +163,7 @@ void summariseProfile(const FrameProfiler& profiler,
     const auto perFrameMs = [&](int64_t ns) { return double(ns) / 1e6 / frames; };
     report.frames = profiler.frames();
     report.gl = profiler.measuresGl();
+    report.timing = profiler.timing();
     report.frameCpuMs = perFrameMs(profiler.frameCpu());
     report.frameCpuMedianMs = double(profiler.frameCpuMedian()) / 1e6;
     report.frameGlMs = report.gl ? perFrameMs(profiler.frameGl()) : 0;
@@ -182,9 +209,15 @@ std::string formatProfileText(const ProfileReport& report, size_t top) {
                       report.file.c_str(), (long long)report.frames, report.from, report.to, report.width,
                       report.height);
     out += line;
-    if (report.gl)
+    if (report.timing == ProfileTiming::Synchronised)
         std::snprintf(line, sizeof line,
-                      "frame: CPU %.3f ms (median %.3f ms), GL %.3f ms (means per frame)\n",
+                      "frame: %.3f ms (median %.3f ms); timing synchronised: GL work finished (glFinish) at "
+                      "every operator boundary,\nso each operator's CPU time holds the GL work it issued\n",
+                      report.frameCpuMs, report.frameCpuMedianMs);
+    else if (report.gl)
+        std::snprintf(line, sizeof line,
+                      "frame: CPU %.3f ms (median %.3f ms), GL %.3f ms (means per frame); timing by GL timer "
+                      "queries\n",
                       report.frameCpuMs, report.frameCpuMedianMs, report.frameGlMs);
     else
         std::snprintf(
@@ -232,6 +265,7 @@ std::string formatProfileJson(const ProfileReport& report) {
     out += "  \"width\": " + std::to_string(report.width) + ",\n";
     out += "  \"height\": " + std::to_string(report.height) + ",\n";
     out += std::string("  \"glTimerQueries\": ") + (report.gl ? "true" : "false") + ",\n";
+    out += std::string("  \"timing\": ") + jsonString(profileTimingName(report.timing)) + ",\n";
     out += "  \"frameCpuMs\": " + jsonMs(report.frameCpuMs) + ",\n";
     out += "  \"frameCpuMedianMs\": " + jsonMs(report.frameCpuMedianMs) + ",\n";
     out += "  \"frameGlMs\": " + (report.gl ? jsonMs(report.frameGlMs) : std::string("null")) + ",\n";

@@ -11,6 +11,12 @@
 // it. GL time comes from timer queries: every enter and leave ends one
 // query stretch and starts the next, owned by the operator then on top,
 // so GL time is exclusive in the same way.
+//
+// Timer queries on a software rasteriser measure the rasteriser's threads
+// added up, and charge an operator for waiting on work its inputs issued.
+// The synchronised mode instead finishes all GL work (glFinish) at every
+// operator boundary, before the clock is read: each operator's own time
+// then holds the GL work it issued, and own times add up to the frame.
 
 #include <cstdint>
 #include <string>
@@ -32,13 +38,27 @@ struct OperatorTally {
     int depth = 0;          // calls of this operator open right now
 };
 
+// How GL work is timed.
+enum class ProfileTiming {
+    CpuOnly,      // not at all: CPU time only
+    TimerQueries, // GL timer queries, a GL column beside the CPU one
+    Synchronised, // glFinish at every operator boundary: GL work is in the own times
+};
+
+// The mode's name in reports: "cpu", "timer queries", "synchronised".
+const char* profileTimingName(ProfileTiming timing);
+
 class FrameProfiler : public OperatorProfiler {
   public:
     using Clock = int64_t (*)(); // nanoseconds, never decreasing
+    using Finish = void (*)();   // waits until all GL work issued so far is done
 
     // With `gl`, GL time is taken with timer queries; the caller has
     // checked that the context has them (loadGlTimerQueries).
     explicit FrameProfiler(bool gl, Clock clock = nullptr);
+    // Synchronised calls `finish` (glFinish unless given) before every
+    // reading of the clock.
+    FrameProfiler(ProfileTiming timing, Clock clock, Finish finish = nullptr);
     ~FrameProfiler() override;
 
     void beginFrame();
@@ -48,6 +68,7 @@ class FrameProfiler : public OperatorProfiler {
     void leave() override;
 
     bool measuresGl() const { return gl_; }
+    ProfileTiming timing() const { return timing_; }
     int64_t frames() const { return frames_; }
     // Sums over the profiled frames, in nanoseconds.
     int64_t frameCpu() const { return frameCpu_; }
@@ -70,8 +91,13 @@ class FrameProfiler : public OperatorProfiler {
     // Ends the GL stretch running and starts one owned by the call on top.
     void nextStretch();
 
+    // The clock, after finishing GL work in the synchronised mode.
+    int64_t now();
+
     bool gl_;
+    ProfileTiming timing_;
     Clock clock_;
+    Finish finish_ = nullptr;
     bool inFrame_ = false;
     int64_t frameStart_ = 0;
     int64_t mark_ = 0;
@@ -101,7 +127,8 @@ struct ProfileReport {
     int64_t frames = 0;
     double from = 0, to = 0; // the profiled span; to == from for one frame
     int32_t width = 0, height = 0;
-    bool gl = false;                      // GL time measured
+    bool gl = false; // GL time measured
+    ProfileTiming timing = ProfileTiming::CpuOnly;
     double frameCpuMs = 0, frameGlMs = 0; // per frame
     double frameCpuMedianMs = 0;
     double topTenCpuShare = 0, topTenGlShare = 0; // 0..1 of the frame's time

@@ -25,7 +25,9 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "  --windowed    play in a window (the default when options are given)\n"
                          "  --fullscreen  switch the display to the output size\n"
                          "  --aspect W:H  aspect ratio the demo composes for, or a number (default 4:3)\n"
-                         "  --quality Q   0 poor .. 4 ultra (default 2)\n"
+                         "  --quality Q   0 poor .. 4 ultra; without it (and without the dialog)\n"
+                         "                the first frames are drawn at each level and the highest\n"
+                         "                whose median frame holds the display's rate is taken\n"
                          "  --samples N   off-screen multisampling: 0, 2 or 4 (default 2)\n"
                          "  --start S     start S seconds into the music, with the operators that\n"
                          "                remember earlier frames (Pid, ArrayFIFO) fresh\n"
@@ -51,7 +53,7 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
 bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, bool& help,
                         std::string& error) {
     bool haveFile = false;
-    bool noDialog = false;
+    bool noDialog = false, qualityGiven = false;
     // Choices given on the command line stand for themselves: a window
     // unless --fullscreen is asked for.
     options.settings.fullScreen = false;
@@ -80,7 +82,11 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         screenMode("--windowed", false),
         screenMode("--fullscreen", true),
         aspectOption(options.settings.aspectRatio),
-        qualityOption(options.settings.quality),
+        CommandOption{"--quality", "", true,
+                      [&options, &qualityGiven](const std::string& v, std::string& error) {
+                          qualityGiven = true;
+                          return qualityOption(options.settings.quality).apply(v, error);
+                      }},
         samplesOption(options.settings.samples),
         start("--start", false),
         start("--seek", true),
@@ -88,6 +94,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
     int matched = 0;
     if (!parseCommandOptions(args, rows, options.dataPath, haveFile, help, error, &matched)) return false;
     options.showDialog = matched == 0;
+    // Without the dialog and without --quality the player measures.
+    options.chooseQuality = !options.showDialog && !qualityGiven;
     return true;
 }
 

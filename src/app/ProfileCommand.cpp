@@ -1,5 +1,7 @@
 #include "app/ProfileCommand.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 
 #include "app/ArgumentParsing.h"
@@ -18,11 +20,15 @@ namespace lantern {
 
 const char* const kProfileUsage =
     "usage: lantern profile FILE [--at S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                       [--top N] [--json]\n"
+    "                       [--top N] [--json] [--timing sync|queries] [--quality Q]\n"
     "\n"
     "Draws frames without a display, with the player's own frame code, and reports\n"
     "for each operator the CPU time of its update and of its render or draw, and the\n"
-    "GL time of what it drew (GL timer queries; without them, CPU time only).\n"
+    "GL work of what it drew. Timing is synchronised on a software rasteriser and\n"
+    "where the GL has no timer queries: all GL work is finished (glFinish) at every\n"
+    "operator boundary, so an operator's CPU time holds the GL work it issued and\n"
+    "the own times add up to the frame; elsewhere a GL column comes from timer\n"
+    "queries. The report says which.\n"
     "Times are the operator's own: what the operators it called took is theirs\n"
     "(the incl column adds it back). Rows are sorted by total = CPU + GL, in ms per\n"
     "frame, and named by the scene text's names, or for a data.bin by the names\n"
@@ -36,7 +42,24 @@ const char* const kProfileUsage =
     "  --fps N     frames per second between --from and --to (default 60)\n"
     "  --size WxH  picture size (default 1280x720)\n"
     "  --top N     rows of the table (default 20; 0 lists every operator)\n"
-    "  --json      the whole report as one JSON object on stdout\n";
+    "  --json      the whole report as one JSON object on stdout\n"
+    "  --quality Q 0 poor .. 4 ultra, as chosen in the setup dialog (default 2)\n"
+    "  --timing M  sync: glFinish at every operator boundary; queries: GL timer\n"
+    "              queries (threads of a software rasteriser add up in them)\n";
+
+namespace {
+
+// Mesa's software rasterisers: their timer queries add up the threads.
+bool softwareGl() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    const std::string name = renderer;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
 
 bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions& options, bool& help,
                            std::string& error) {
@@ -58,6 +81,19 @@ bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions&
                           return true;
                       }},
         switchOption("--json", options.json),
+        qualityOption(options.quality),
+        CommandOption{"--timing", "", true,
+                      [&options](const std::string& v, std::string& error) {
+                          if (v == "sync") {
+                              options.timing = ProfileTiming::Synchronised;
+                          } else if (v == "queries") {
+                              options.timing = ProfileTiming::TimerQueries;
+                          } else {
+                              error = "--timing wants sync or queries, not '" + v + "'";
+                              return false;
+                          }
+                          return true;
+                      }},
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;
@@ -128,6 +164,7 @@ int runProfileCommand(const std::vector<std::string>& args) {
     render.file = options.file;
     render.width = options.width;
     render.height = options.height;
+    render.quality = options.quality;
     render.fps = options.fps;
 
     ProfileReport report;
@@ -163,11 +200,18 @@ int runProfileCommand(const std::vector<std::string>& args) {
         return stopExitStatus(stopSignal());
     }
 
-    const bool gl = loadGlTimerQueries();
-    if (!gl) std::fputs("lantern: profile: this GL has no timer queries; reporting CPU time only\n", stderr);
+    const bool queries = loadGlTimerQueries();
+    ProfileTiming timing = options.timing ? *options.timing
+                           : !queries     ? ProfileTiming::Synchronised
+                           : softwareGl() ? ProfileTiming::Synchronised
+                                          : ProfileTiming::TimerQueries;
+    if (timing == ProfileTiming::TimerQueries && !queries) {
+        std::fputs("lantern: profile: this GL has no timer queries; timing synchronised instead\n", stderr);
+        timing = ProfileTiming::Synchronised;
+    }
     const auto identities = identify(*renderer.demo(), options.file);
 
-    FrameProfiler profiler(gl);
+    FrameProfiler profiler(timing, nullptr);
     setOperatorProfiler(&profiler);
     for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         const float t = options.from ? renderFrameTime(*options.from, i, options.fps) : float(report.from);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/OperatorProfile.h"
+
 namespace lantern {
 
 struct ProfileOptions {
@@ -18,6 +20,10 @@ struct ProfileOptions {
     int32_t width = 1280, height = 720;
     bool json = false;
     size_t top = 20; // rows of the table; 0: all
+    int32_t quality = 2;
+    // None: synchronised on a software rasteriser or without timer
+    // queries, timer queries otherwise.
+    std::optional<ProfileTiming> timing;
 };
 
 extern const char* const kProfileUsage;

@@ -12,7 +12,7 @@ namespace lantern {
 
 const char* const kRenderUsage =
     "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
-    "                      [--at S] [--music F | --no-music] [--stats]\n"
+    "                      [--at S] [--music F | --no-music] [--quality Q] [--stats]\n"
     "\n"
     "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
     "\n"
@@ -34,6 +34,7 @@ const char* const kRenderUsage =
     "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n"
+    "  --quality Q 0 poor .. 4 ultra, as chosen in the setup dialog (default 2)\n"
     "  --stats     at the end, print the number of frames, the time to draw a\n"
     "              frame (median, 95th percentile, maximum) and the load time\n";
 
@@ -83,6 +84,13 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         musicOption(options.music),
         switchOption("--no-music", options.noMusic),
         switchOption("--stats", options.stats),
+        CommandOption{"--quality", "", true,
+                      [&options](const std::string& v, std::string& error) {
+                          int32_t level = 2;
+                          if (!qualityOption(level).apply(v, error)) return false;
+                          options.quality = level;
+                          return true;
+                      }},
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;

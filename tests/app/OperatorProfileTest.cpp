@@ -94,6 +94,57 @@ TEST_F(ProfilerTest, NothingIsCountedOutsideFramesOrWithoutAProfiler) {
     EXPECT_EQ(fakeNow, 1010); // both calls still ran
 }
 
+// GL work runs on its own after the call that issued it; without a finish
+// the clock charges it to whoever waits for it later.
+int64_t pendingGl = 0;
+void finishGl() {
+    fakeNow += pendingGl;
+    pendingGl = 0;
+}
+
+class IssuesGl : public Operator {
+  public:
+    IssuesGl(int64_t cpu, int64_t gl) : cpu_(cpu), gl_(gl) {}
+    void update() override {
+        fakeNow += cpu_;
+        pendingGl += gl_;
+        for (int32_t i = 0; i < inputs.size(); ++i)
+            inputs[i]->update();
+        if (waits) finishGl(); // reads back a result: waits for all GL work
+    }
+    bool waits = false;
+
+  private:
+    int64_t cpu_, gl_;
+};
+
+TEST(FrameProfilerTiming, SynchronisedChargesGlWorkToTheOperatorThatIssuedIt) {
+    for (ProfileTiming timing : {ProfileTiming::CpuOnly, ProfileTiming::Synchronised}) {
+        fakeNow = 1000;
+        pendingGl = 0;
+        FrameProfiler profiler(timing, fakeClock, finishGl);
+        setOperatorProfiler(&profiler);
+        Profiled<IssuesGl> reader(1, 0), effect(2, 30), scene(3, 50);
+        reader.addInput(&effect);
+        effect.addInput(&scene);
+        reader.waits = true;
+        profiler.beginFrame();
+        reader.update();
+        profiler.endFrame();
+        setOperatorProfiler(nullptr);
+        const auto self = [&](const Operator& op) { return profiler.tallies().at(&op).updateSelf; };
+        EXPECT_EQ(profiler.frameCpu(), 86) << profileTimingName(timing);
+        EXPECT_EQ(self(reader) + self(effect) + self(scene), 86) << "own times add up to the frame";
+        if (timing == ProfileTiming::Synchronised) {
+            EXPECT_EQ(self(scene), 53);
+            EXPECT_EQ(self(effect), 32);
+            EXPECT_EQ(self(reader), 1);
+        } else {
+            EXPECT_EQ(self(reader), 81) << "the reader waited for everyone's GL work";
+        }
+    }
+}
+
 TEST_F(ProfilerTest, TheReportSortsByTotalNamesOperatorsAndSharesTheTopTen) {
     std::vector<std::unique_ptr<Profiled<Tick>>> ops;
     std::unordered_map<const Operator*, OperatorIdentity> names;
@@ -186,6 +237,22 @@ TEST(ProfileArguments, TheSpanAndOptionsAreRead) {
     EXPECT_EQ(options.top, 0u);
     EXPECT_EQ(options.fps, 30);
     EXPECT_FALSE(options.at);
+    EXPECT_FALSE(options.timing) << "chosen from the GL when not given";
+
+    for (auto [text, timing] : {std::pair{"sync", ProfileTiming::Synchronised},
+                                std::pair{"queries", ProfileTiming::TimerQueries}}) {
+        ProfileOptions o;
+        ASSERT_TRUE(parseProfileArguments({"s.yaml", "--timing", text}, o, help, error)) << error;
+        EXPECT_EQ(o.timing, timing);
+    }
+    ProfileOptions poor;
+    ASSERT_TRUE(parseProfileArguments({"s.yaml", "--quality", "0"}, poor, help, error)) << error;
+    EXPECT_EQ(poor.quality, 0);
+    EXPECT_EQ(options.quality, 2) << "Medium unless given";
+    EXPECT_FALSE(parseProfileArguments({"s.yaml", "--quality", "5"}, poor, help, error));
+    ProfileOptions o;
+    EXPECT_FALSE(parseProfileArguments({"s.yaml", "--timing", "fast"}, o, help, error));
+    EXPECT_NE(error.find("--timing wants sync or queries"), std::string::npos) << error;
 }
 
 } // namespace

@@ -36,9 +36,9 @@ std::string costlyScene() {
 
 TEST(ProfileCommand, TheCostlyOperatorComesFirstAndOwnTimesStayWithinTheFrame) {
     std::string out, err;
-    ASSERT_EQ(test::runLantern(
-                  {"profile", costlyScene(), "--from", "0.5", "--to", "0.6", "--size", "160x90", "--json"},
-                  &out, &err),
+    ASSERT_EQ(test::runLantern({"profile", costlyScene(), "--from", "0.5", "--to", "0.6", "--size", "160x90",
+                                "--json", "--timing", "queries"},
+                               &out, &err),
               0)
         << err;
     YAML::Node report = YAML::Load(out);
@@ -69,6 +69,30 @@ TEST(ProfileCommand, TheCostlyOperatorComesFirstAndOwnTimesStayWithinTheFrame) {
     // Nothing here is nested twice: the blur's draw and its input's
     // update are measured each time the frame asks for them.
     EXPECT_GT(ops[0]["callsPerFrame"].as<double>(), 0);
+}
+
+// On llvmpipe the default is synchronised: no GL column, and the own times,
+// which hold the GL work, add up to most of the frame.
+TEST(ProfileCommand, OnASoftwareRasteriserTimingIsSynchronisedAndOwnTimesFillTheFrame) {
+    std::string out, err;
+    ASSERT_EQ(test::runLantern(
+                  {"profile", costlyScene(), "--from", "0.5", "--to", "0.6", "--size", "320x180", "--json"},
+                  &out, &err),
+              0)
+        << err;
+    YAML::Node report = YAML::Load(out);
+    EXPECT_EQ(report["timing"].as<std::string>(), "synchronised");
+    EXPECT_FALSE(report["glTimerQueries"].as<bool>());
+    double own = 0;
+    for (const YAML::Node& op : report["operators"])
+        own += op["cpuMs"].as<double>();
+    const double frame = report["frameCpuMs"].as<double>();
+    EXPECT_LE(own, frame + 1e-5);
+    EXPECT_GE(own, 0.5 * frame) << "the GL work is in the operators' own times";
+    EXPECT_EQ(report["operators"][0]["name"].as<std::string>(), "costly");
+
+    ASSERT_EQ(test::runLantern({"profile", costlyScene(), "--at", "0.5", "--size", "160x90"}, &out, &err), 0);
+    EXPECT_NE(out.find("timing synchronised"), std::string::npos) << out;
 }
 
 TEST(ProfileCommand, ADataBinIsNamedAsDecompileNamesIt) {

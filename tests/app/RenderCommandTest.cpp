@@ -25,7 +25,7 @@ TEST(RenderArguments, ValidCommandLines) {
     bool help = false;
     std::string error;
     ASSERT_TRUE(parseRenderArguments({"demo", "--out", "x.mp4", "--fps", "30", "--size", "640x360", "--from",
-                                      "2", "--to", "4.5", "--music", "m.mp3"},
+                                      "2", "--to", "4.5", "--music", "m.mp3", "--quality", "0"},
                                      o, help, error))
         << error;
     EXPECT_EQ(o.file, "demo");
@@ -36,6 +36,7 @@ TEST(RenderArguments, ValidCommandLines) {
     EXPECT_EQ(o.from, 2);
     EXPECT_EQ(o.to, 4.5);
     EXPECT_EQ(o.music, "m.mp3");
+    EXPECT_EQ(o.quality, 0);
     EXPECT_FALSE(o.at);
 
     RenderOptions d;
@@ -44,6 +45,7 @@ TEST(RenderArguments, ValidCommandLines) {
     EXPECT_EQ(d.fps, 60);
     EXPECT_EQ(d.width, 1280);
     EXPECT_EQ(d.height, 720);
+    EXPECT_FALSE(d.quality.has_value()); // the player's own level, Medium
 
     RenderOptions h;
     ASSERT_TRUE(parseRenderArguments({"--help"}, h, help, error));
@@ -66,6 +68,7 @@ TEST(RenderArguments, UsageErrorsNameTheProblem) {
         {{"demo", "--out", "x.mp4", "--from", "-1"}, "--from"},
         {{"demo", "--out", "x.mp4", "--from", "3", "--to", "2"}, "--to"},
         {{"demo", "--out", "x.mp4", "--music", "m.mp3", "--no-music"}, "--no-music"},
+        {{"demo", "--out", "x.mp4", "--quality", "5"}, "--quality"},
         {{"demo", "--out", "x.mp4", "--bogus"}, "--bogus"},
         {{"demo", "other", "--out", "x.mp4"}, "other"},
     };

@@ -9,12 +9,29 @@ void BitmapOperator::update() {
     // The pixels are made on the first computation, not at construction:
     // from here on resizes allocate at once (see Bitmap).
     bitmap_.materialize();
-    compute();
+    // Asked every time, so that what the computation reads is recorded.
+    const bool same = sameAsLastComputation();
+    if (!computed_ || !same) {
+        compute();
+        contentChanged();
+    }
+    computed_ = true;
     clearDirty();
 }
 
+void BitmapOperator::contentChanged() {
+    static uint64_t last = 0;
+    content_ = ++last;
+}
+
 void BitmapOperator::invalidate() {
+    const int32_t w = bitmap_.width(), h = bitmap_.height();
     resize();
+    if (bitmap_.width() != w || bitmap_.height() != h) {
+        // New pixels, opaque black: whatever was computed is gone.
+        computed_ = false;
+        contentChanged();
+    }
     Operator::invalidate();
 }
 

@@ -39,7 +39,17 @@ class BitmapOperator : public Operator {
     virtual Bitmap& getBitmap() { return bitmap_; }
     virtual void resize();
 
+    // Counts the changes of the output pixels: raised by every computation
+    // and by a resize that dropped them, not by an invalidation after which
+    // the pixels turned out the same.
+    uint64_t contentVersion() const { return content_; }
+
   protected:
+    // True when computing now would give exactly the pixels the bitmap
+    // holds from the last computation; update() then keeps them. The base
+    // cannot tell.
+    virtual bool sameAsLastComputation() { return false; }
+
     // One recomputation; called by update() while dirty.
     virtual void compute();
 
@@ -52,6 +62,12 @@ class BitmapOperator : public Operator {
     void fillOpaqueBlack();
 
     Bitmap bitmap_;
+
+  private:
+    void contentChanged();
+
+    uint64_t content_ = 0;
+    bool computed_ = false; // the pixels hold a computation's result
 };
 
 } // namespace lantern

@@ -37,6 +37,30 @@ uint32_t blendCoverage(uint32_t pixel, uint32_t color, uint32_t coverage) {
     return packPixel(ch[0], ch[1], ch[2], (outA255 + 127) / 255);
 }
 
+bool RenderText2::sameAsLastComputation() {
+    Inputs now;
+    const auto pos = position.getComponents();
+    now.position = {pos[0], pos[1]};
+    now.color = packColor(color.getComponents());
+    now.points = size.getValue();
+    now.family = std::string(font.getValue().view());
+    now.style = style.getValue();
+    now.hint = hint.getValue();
+    const auto r = range.getComponents();
+    now.range = {r[0], r[1]};
+    now.text = std::string(text.getValue().view());
+    pullInput(0);
+    resize();
+    now.background = bitmapInput(0);
+    now.backgroundContent = now.background ? now.background->contentVersion() : 0;
+    now.width = bitmap_.width();
+    now.height = bitmap_.height();
+    now.rasteriser = rasteriser_ ? rasteriser_ : &defaultTextRasteriser();
+    const bool same = lastInputs_ && *lastInputs_ == now;
+    lastInputs_ = std::move(now);
+    return same;
+}
+
 void RenderText2::compute() {
     const auto pos = position.getComponents();
     const uint32_t colorWord = packColor(color.getComponents());

@@ -4,6 +4,9 @@
 // black. Texts are Windows-1252, as the files were written, or UTF-8 after a
 // byte-order mark; characters the font lacks come from fallback fonts.
 
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Operators/Bitmap/BitmapOperator.h"
@@ -32,8 +35,26 @@ class RenderText2 : public BitmapOperator {
 
   protected:
     void compute() override;
+    // The same text, parameters, size, rasteriser and background pixels
+    // as at the last computation.
+    bool sameAsLastComputation() override;
 
   private:
+    // Everything a computation reads.
+    struct Inputs {
+        std::array<int32_t, 2> position;
+        uint32_t color;
+        int32_t points, style, hint;
+        std::array<int32_t, 2> range;
+        std::string family, text;
+        const BitmapOperator* background;
+        uint64_t backgroundContent;
+        int32_t width, height;
+        const TextRasteriser* rasteriser;
+        bool operator==(const Inputs&) const = default;
+    };
+    std::optional<Inputs> lastInputs_;
+
     TextRasteriser* rasteriser_ = nullptr;
     std::vector<uint8_t> mask_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Operators/Bitmap/BitmapOperator.h"
+#include "Operators/Render/RenderTrace.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -18,9 +19,13 @@ BitmapToRender::~BitmapToRender() {
 }
 
 void BitmapToRender::deleteTexture() {
-    if (texture_) glDeleteTextures(1, &texture_);
+    if (texture_) {
+        glDeleteTextures(1, &texture_);
+        pictureChanged();
+    }
     texture_ = 0;
     uploadedTarget_ = 0;
+    uploaded_.reset();
 }
 
 uint32_t BitmapToRender::textureTarget() {
@@ -36,6 +41,15 @@ void BitmapToRender::update() {
     }
     if (source->isDirty()) source->update();
     if (!isDirty()) return;
+    const Upload made{source,
+                      source->contentVersion(),
+                      {magFilter.getVersion(), mipmaps.getVersion(), mipmapFilter.getVersion(),
+                       twoDimensional.getVersion()}};
+    if (texture_ && uploaded_ == made) {
+        // Invalidated, but the pixels and the choices are those uploaded.
+        clearDirty();
+        return;
+    }
 
     const GLenum binding = twoDimensional.getValue() != 0 ? GL_TEXTURE_2D : GL_TEXTURE_1D;
     // A texture name keeps the dimensionality of its first binding; a
@@ -77,6 +91,9 @@ void BitmapToRender::update() {
     glBindTexture(binding, 0);
     // Filters come from the file unchecked; a bad one shows up here.
     LANTERN_GL_CHECK();
+    renderTrace().upload(this, flipped.data(), flipped.size() * sizeof(uint32_t));
+    uploaded_ = made;
+    pictureChanged();
     clearDirty();
 }
 

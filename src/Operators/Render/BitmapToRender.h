@@ -4,6 +4,9 @@
 // the bottom of the picture. Two-dimensional, or one-dimensional from the
 // bitmap's bottom row; filters and mipmaps from the parameters.
 
+#include <array>
+#include <optional>
+
 #include "Operators/Render/RenderOperator.h"
 #include "core/ValueOperators.h"
 
@@ -18,6 +21,8 @@ class BitmapToRender : public RenderOperator {
     void update() override;
     uint32_t getTexture() override { return texture_; }
     uint32_t getDepthTexture() override { return 0; }
+    // The count of the last upload.
+    uint64_t pictureVersion() override { return ownPictureVersion(); }
     // The size of the last upload (a 1D texture is width x 1).
     Vector2Int getSize() override { return uploadSize_; }
     uint32_t textureTarget() override;
@@ -34,6 +39,15 @@ class BitmapToRender : public RenderOperator {
     uint32_t texture_ = 0;
     uint32_t uploadedTarget_ = 0; // binding point the texture was made for
     Vector2Int uploadSize_{};
+    // What the texture was made from: the bitmap's pixels and the own
+    // parameters. An invalidation that left both the same uploads nothing.
+    struct Upload {
+        const void* source;
+        uint64_t content;
+        std::array<int32_t, 4> parameterVersions;
+        bool operator==(const Upload&) const = default;
+    };
+    std::optional<Upload> uploaded_;
 };
 
 } // namespace lantern

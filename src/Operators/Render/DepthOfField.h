@@ -29,7 +29,6 @@ class DepthOfField : public EffectOperator, public ShaderSources {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 // far / (far - near): with the near distance, what turns a stored depth

@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Operators/Render/RenderOperator.h"
@@ -62,23 +63,35 @@ struct EffectPass {
     GLbitfield savedState = kEffectPassState;
 };
 
+// True when a counter-clockwise quad over the whole viewport, drawn with blending and the
+// depth test off, writes every pixel it covers: nothing in the current
+// state (alpha test, front-face culling, stipple, logic op, clip planes, polygon mode)
+// can drop or alter a fragment. A clear before such a quad cannot show.
+bool quadReplacesEveryPixel();
+
 class EffectOperator : public RenderOperator {
   public:
     ~EffectOperator() override;
 
-    // Recomputes while dirty (or on every call, see drawsWhenClean) when
-    // the operator has its expected inputs (inputsNeeded): updates them,
-    // then renderEffect.
+    // Brings the inputs up to date and draws the effect again unless
+    // nothing it reads changed since its last drawing: its own version
+    // (which every change upstream and of a parameter raises), its inputs'
+    // pictures and whatever else readStamp adds. Without its expected
+    // inputs (inputsNeeded) the last result stays.
     void update() override;
     // Draws the effect into the operator's own target.
     virtual void renderEffect() = 0;
+    // The count of the own target's last drawing.
+    uint64_t pictureVersion() override { return ownPictureVersion(); }
 
   protected:
     // How many inputs the effect works with; any other count leaves the
     // last result in place.
     virtual int32_t inputsNeeded() const { return 1; }
-    // True for effects that draw again on every update, dirty or not.
-    virtual bool drawsWhenClean() const { return false; }
+    // What the next drawing would read, as numbers that change when it
+    // does. Effects that read more than their inputs and parameters (the
+    // camera) add it after calling this.
+    virtual void readStamp(std::vector<uint64_t>& stamp);
 
     // The own target at the given size: a target of another size is handed
     // back and a fitting one acquired (without depth or second colour).
@@ -112,9 +125,12 @@ class EffectOperator : public RenderOperator {
     // with; most effects have one.
     struct SourceProgram {
         const char* source;
-        BuiltProgram built;
+        std::string text; // what was compiled (shared by every effect with it)
+        GLuint program;
     };
     std::vector<SourceProgram> programs_;
+    // What the last drawing read, and what the next would.
+    std::vector<uint64_t> drawnFrom_, reading_;
 };
 
 // The output size of effects that combine two images of different sizes.

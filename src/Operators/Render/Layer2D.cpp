@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Operators/Render/ActiveTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
@@ -48,7 +49,9 @@ bool placeLayer(const LayerPlacement& p, LayerRect& out) {
 }
 
 void Layer2D::update() {
-    if (!isDirty()) return;
+    // The input is asked even when this is clean: a render input may have
+    // a new picture without having been invalidated, and it knows best
+    // whether it must draw again.
     if (inputs.size() > 0) inputs[0]->update();
     clearDirty();
 }
@@ -72,9 +75,43 @@ void Layer2D::render() {
     p.stretch = stretch.getValue() != 0;
     LayerRect r;
     if (!placeLayer(p, r)) return;
+    if (leavesDestinationUnchanged()) return;
 
     drawLayer(p, r, texture, binding);
+    if (renderTrace().enabled() && rotation.getValue() == 0 && r.left <= 0 && r.bottom <= 0 && r.right >= 1 &&
+        r.top >= 1)
+        renderTrace().fullTargetDraw();
     LANTERN_GL_CHECK();
+}
+
+namespace {
+
+bool isAdd(int32_t equation) {
+    return equation == GL_FUNC_ADD;
+}
+
+// A destination factor that is one when the source alpha is zero.
+bool keepsDestinationAtZeroAlpha(int32_t factor) {
+    return factor == GL_ONE || factor == GL_ONE_MINUS_SRC_ALPHA;
+}
+
+} // namespace
+
+bool Layer2D::leavesDestinationUnchanged() {
+    // The texture is modulated by the colour, so with a colour alpha of 0
+    // every fragment has alpha 0: under SRC_ALPHA its colour adds nothing,
+    // its alpha is 0 times any factor, and the destination is kept whole.
+    if (color.getComponents()[3] != 0) return false;
+    return srcColorFactor.getValue() == GL_SRC_ALPHA &&
+           keepsDestinationAtZeroAlpha(dstColorFactor.getValue()) &&
+           keepsDestinationAtZeroAlpha(dstAlphaFactor.getValue()) && isAdd(colorEquation.getValue()) &&
+           isAdd(alphaEquation.getValue());
+}
+
+bool Layer2D::blendingIsACopy() {
+    return srcColorFactor.getValue() == GL_ONE && srcAlphaFactor.getValue() == GL_ONE &&
+           dstColorFactor.getValue() == GL_ZERO && dstAlphaFactor.getValue() == GL_ZERO &&
+           isAdd(colorEquation.getValue()) && isAdd(alphaEquation.getValue());
 }
 
 void Layer2D::drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t texture, uint32_t binding) {
@@ -91,10 +128,15 @@ void Layer2D::drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t te
     glDisable(GL_LIGHTING);
     glEnable(binding);
     glBindTexture(binding, texture);
-    glEnable(GL_BLEND);
-    gl::glBlendFuncSeparate(srcColorFactor.getValue(), dstColorFactor.getValue(), srcAlphaFactor.getValue(),
-                            dstAlphaFactor.getValue());
-    gl::glBlendEquationSeparate(colorEquation.getValue(), alphaEquation.getValue());
+    if (blendingIsACopy()) {
+        // ONE, ZERO and ADD give the source: the same pixels unblended.
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        gl::glBlendFuncSeparate(srcColorFactor.getValue(), dstColorFactor.getValue(),
+                                srcAlphaFactor.getValue(), dstAlphaFactor.getValue());
+        gl::glBlendEquationSeparate(colorEquation.getValue(), alphaEquation.getValue());
+    }
     auto c = color.getComponents();
     glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
 

@@ -53,6 +53,11 @@ class Layer2D : public RenderOperator {
     IntOperator& unused1 = addParameter<IntOperator>(0);
 
   private:
+    // With a colour alpha of 0 under SRC_ALPHA, destination factors ONE or
+    // ONE_MINUS_SRC_ALPHA and ADD equations, drawing cannot change a pixel.
+    bool leavesDestinationUnchanged();
+    // ONE / ZERO with ADD: drawing with blending off gives the same pixels.
+    bool blendingIsACopy();
     // The placed quad with the layer's rotation, blending and tint.
     void drawLayer(const LayerPlacement& p, const LayerRect& r, uint32_t texture, uint32_t binding);
 };

@@ -8,7 +8,9 @@ RenderOperator* RenderMeasure::single() const {
 
 void RenderMeasure::update() {
     clearDirty();
-    if (inputs.size() == 1 && inputs[0]->isDirty()) inputs[0]->update();
+    // Always: a render input may have a new picture without having been
+    // invalidated, and it knows best whether it must draw.
+    if (inputs.size() == 1) inputs[0]->update();
 }
 
 void RenderMeasure::render() {
@@ -37,6 +39,11 @@ FboTarget* RenderMeasure::getRenderTarget() {
 Vector2Int RenderMeasure::getSize() {
     RenderOperator* in = single();
     return in ? in->getSize() : Vector2Int{};
+}
+
+uint64_t RenderMeasure::pictureVersion() {
+    RenderOperator* in = single();
+    return in ? in->pictureVersion() : newPictureVersion();
 }
 
 uint32_t RenderMeasure::textureTarget() {

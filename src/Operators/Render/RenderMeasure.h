@@ -20,6 +20,7 @@ class RenderMeasure : public RenderOperator {
     FboTarget* getRenderTarget() override;
     Vector2Int getSize() override;
     uint32_t textureTarget() override;
+    uint64_t pictureVersion() override;
 
     ColorOperator& unused1 = addParameter<ColorOperator>();
     IntOperator& unused2 = addParameter<IntOperator>(0);

@@ -46,6 +46,16 @@ uint32_t RenderMerge::getTexture() {
     return first->getTexture();
 }
 
+uint64_t RenderMerge::pictureVersion() {
+    RenderTarget* first = mergeTarget();
+    if (!first) return newPictureVersion();
+    if (isDirty()) render();
+    // A depth texture taken from another input can change without the
+    // first: the merge cannot tell then.
+    if (std::clamp(depthSource.getValue(), int32_t(0), inputs.size() - 1) != 0) return newPictureVersion();
+    return first->pictureVersion();
+}
+
 uint32_t RenderMerge::getDepthTexture() {
     if (inputs.empty()) return 0;
     if (isDirty()) render();

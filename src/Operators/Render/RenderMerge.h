@@ -18,6 +18,9 @@ class RenderMerge : public RenderOperator {
     void render() override;
     uint32_t getTexture() override;
     uint32_t getDepthTexture() override;
+    // The first input's, after drawing when dirty (as getTexture does);
+    // a new count on every call when the depth comes from another input.
+    uint64_t pictureVersion() override;
 
     IntOperator& depthSource = addParameter<IntOperator>(0);
 

@@ -1,5 +1,7 @@
 #include "Operators/Render/RenderMotionBlur.h"
 
+#include <cstring>
+
 #include "Operators/Render/EffectShaderText.h"
 #include "core/DemoContext.h"
 #include "glsl/GlEntryPoints.h"
@@ -52,6 +54,22 @@ uniform mat4 matPreviousProjectionTWorld;
   gl_FragColor = color;
 }
 )glsl";
+
+void RenderMotionBlur::readStamp(std::vector<uint64_t>& stamp) {
+    EffectOperator::readStamp(stamp); // draws the scene first when it draws on demand
+    const Operator* camera = demoContext().currentCamera();
+    stamp.push_back(reinterpret_cast<uintptr_t>(camera));
+    if (!camera) return;
+    for (const Matrix4& m : {demoContext().getCameraMatrices(camera).inverse,
+                             demoContext().getPreviousCameraMatrices(camera).viewProjection}) {
+        for (int i = 0; i < 16; i += 2) {
+            uint32_t a, b;
+            std::memcpy(&a, &m.m[i], 4);
+            std::memcpy(&b, &m.m[i + 1], 4);
+            stamp.push_back(uint64_t(a) << 32 | b);
+        }
+    }
+}
 
 void RenderMotionBlur::renderEffect() {
     RenderOperator* scene = renderInput(*this, 0);

@@ -27,7 +27,8 @@ class RenderMotionBlur : public EffectOperator, public ShaderSources {
     FloatOperator& maximalLength = addParameter<FloatOperator>(0.0f);
 
   protected:
-    bool drawsWhenClean() const override { return true; }
+    // The camera's matrices now and a frame ago are read too.
+    void readStamp(std::vector<uint64_t>& stamp) override;
 };
 
 } // namespace lantern

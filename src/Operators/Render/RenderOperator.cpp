@@ -35,6 +35,11 @@ void drawFullScreenQuad() {
     glEnd();
 }
 
+uint64_t RenderOperator::newPictureVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 RenderOperator* renderInput(const Operator& op, int32_t i) {
     return op.inputAs<RenderOperator>(i);
 }

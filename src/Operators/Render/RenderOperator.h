@@ -40,6 +40,16 @@ class RenderOperator : public Operator {
     // result except a one-dimensional bitmap upload.
     virtual uint32_t textureTarget() { return 0x0DE1; /* GL_TEXTURE_2D */ }
 
+    // Counts the changes of the output picture: a reader that finds the
+    // count it drew from (and the same versions of what else it reads)
+    // would draw the same pixels again. Where getTexture draws on demand,
+    // this does too. An operator that cannot tell gives a new count on
+    // every call, so that its readers always draw.
+    virtual uint64_t pictureVersion() { return newPictureVersion(); }
+
+    // A count no picture had before.
+    static uint64_t newPictureVersion();
+
   protected:
     friend class FboTargetPool; // clears `target` when the pool goes away
 
@@ -50,9 +60,16 @@ class RenderOperator : public Operator {
     // The target when it exists and still belongs to this operator.
     FboTarget* ownedTarget() const;
 
+    // The own picture was drawn again.
+    void pictureChanged() { picture_ = newPictureVersion(); }
+    uint64_t ownPictureVersion() const { return picture_; }
+
     FboTarget* target = nullptr; // owned by the pool, not by the operator
     int32_t width = 0;
     int32_t height = 0;
+
+  private:
+    uint64_t picture_ = 0;
 };
 
 // The one full-screen quad of every pass: (-1, -1) to (1, 1) with texture

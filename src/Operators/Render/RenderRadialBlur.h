@@ -31,9 +31,6 @@ class RenderRadialBlur : public EffectOperator, public ShaderSources {
     FloatOperator& scale = addParameter<FloatOperator>(0.0f);
     // Moves every tap outward by this many tap distances.
     FloatOperator& bias = addParameter<FloatOperator>(0.0f);
-
-  protected:
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

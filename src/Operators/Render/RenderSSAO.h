@@ -32,7 +32,6 @@ class RenderSSAO : public EffectOperator, public ShaderSources {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

@@ -5,6 +5,7 @@
 
 #include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
@@ -28,7 +29,10 @@ void RenderTarget::update() {
     const int32_t w = widthParam.getValue(), h = heightParam.getValue();
     if (width != w) width = w;
     if (height != h) height = h;
-    if (target) reconfigureTarget();
+    if (target) {
+        reconfigureTarget();
+        pictureChanged(); // a rebuilt target has lost its picture
+    }
     clearDirty();
 }
 
@@ -52,7 +56,14 @@ void RenderTarget::render() {
     glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     const int32_t flags = clearFlags.getValue();
     glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
+    if (flags & 3) renderTrace().clear();
+    pictureChanged();
     LANTERN_GL_CHECK();
+}
+
+uint64_t RenderTarget::pictureVersion() {
+    if (activeTarget().current() == this) return newPictureVersion();
+    return ownPictureVersion();
 }
 
 void RenderTarget::bind() {
@@ -68,6 +79,7 @@ void RenderTarget::bind() {
 
 void RenderTarget::endRender() {
     invalidate();
+    pictureChanged();
     if (offscreen() && target) target->resolve();
 }
 

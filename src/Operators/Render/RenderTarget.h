@@ -26,6 +26,10 @@ class RenderTarget : public RenderOperator {
     void endRender() override;
     // Its own depth texture; inputs are not consulted.
     uint32_t getDepthTexture() override;
+    // While it is the current destination, clips may be drawing into it:
+    // a new count on every call. Otherwise the count of its last clear,
+    // finish or rebuild.
+    uint64_t pictureVersion() override;
     // Binds the destination: the own target, or the window with the
     // viewport of the chosen screen size.
     virtual void bind();

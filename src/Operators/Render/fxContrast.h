@@ -21,9 +21,6 @@ class fxContrast : public EffectOperator, public ShaderSources {
 
     Vector4FloatOperator& factor = addParameter<Vector4FloatOperator>();
     Vector4FloatOperator& offset = addParameter<Vector4FloatOperator>();
-
-  protected:
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

@@ -30,7 +30,6 @@ class fxDisplace2D : public EffectOperator, public ShaderSources {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

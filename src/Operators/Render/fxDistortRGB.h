@@ -31,7 +31,6 @@ class fxDistortRGB : public EffectOperator, public ShaderSources {
 
   protected:
     int32_t inputsNeeded() const override { return 2; }
-    bool drawsWhenClean() const override { return true; }
 };
 
 } // namespace lantern

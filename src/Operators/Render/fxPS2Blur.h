@@ -34,9 +34,6 @@ class fxPS2Blur : public EffectOperator, public ShaderSources {
     // The horizontal pass's result; none before the first pass.
     FboTarget* intermediateTarget() const { return intermediate_; }
 
-  protected:
-    bool drawsWhenClean() const override { return true; }
-
   private:
     FboTarget* intermediate_ = nullptr;
 };

@@ -3,19 +3,20 @@
 #include <GL/glext.h>
 
 #include "Operators/Render/FboTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlScopes.h"
 
 namespace lantern {
 
 void fxResize::update() {
-    if (!isDirty()) return;
-    clearDirty();
-    if (inputs.size() != 1) return;
-    inputs[0]->update();
-    width = widthParam.getValue();
-    height = heightParam.getValue();
-    renderEffect();
+    // The size is part of what the drawing reads: a change raises this
+    // operator's version through the parameters.
+    if (inputs.size() == 1) {
+        width = widthParam.getValue();
+        height = heightParam.getValue();
+    }
+    EffectOperator::update();
 }
 
 void fxResize::renderEffect() {
@@ -26,7 +27,15 @@ void fxResize::renderEffect() {
     out->bind();
     {
         AttribScope saved(kEffectPassState | GL_VIEWPORT_BIT);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The quad replaces every pixel when nothing blends it or can
+        // discard its fragments (fixed-function texturing, no program);
+        // the depth test passes everywhere in a target without depth.
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        if (out->hasDepth || current != 0 || glIsEnabled(GL_BLEND) || !quadReplacesEveryPixel()) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            renderTrace().clear();
+        }
         glDisable(GL_LIGHTING);
         // Not an EffectPass: the resample is fixed-function texturing (the
         // input's own filters decide), with blending and the program left
@@ -39,6 +48,10 @@ void fxResize::renderEffect() {
     }
     LANTERN_GL_CHECK(); // before the resolve, which checks on its own
     out->resolve();
+    if (renderTrace().enabled()) {
+        renderTrace().fullTargetDraw();
+        renderTrace().pass(this, out->colorTexture, out->width, out->height);
+    }
 }
 
 } // namespace lantern

@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "Operators/Render/RenderOperator.h"
+#include "Operators/Scene/SceneFamilyState.h"
 #include "core/FrameBudget.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
@@ -121,6 +123,44 @@ std::vector<DustParticle> scatterDust(int32_t count, int32_t seed, float gridSiz
     return out;
 }
 
+SceneDustParticles::~SceneDustParticles() {
+    if (quads_ == 0) return;
+    if (gl::glDeleteBuffers) gl::glDeleteBuffers(1, &quads_);
+    --sceneFamilyState().liveGlObjects;
+}
+
+namespace {
+
+// One vertex of a particle's quad.
+struct DustVertex {
+    float position[3];
+    float corner[2];
+    float row;
+};
+
+} // namespace
+
+void SceneDustParticles::uploadQuads() {
+    std::vector<DustVertex> vertices;
+    vertices.reserve(particles_.size() * 4);
+    for (const DustParticle& p : particles_) {
+        const float hs = p.halfSize;
+        const float corners[4][2] = {{-hs, -hs}, {hs, -hs}, {hs, hs}, {-hs, hs}};
+        for (const auto& c : corners)
+            vertices.push_back(
+                {{p.position.x, p.position.y, p.position.z}, {c[0], c[1]}, static_cast<float>(p.row)});
+    }
+    if (quads_ == 0) {
+        gl::glGenBuffers(1, &quads_);
+        ++sceneFamilyState().liveGlObjects;
+    }
+    gl::glBindBuffer(GL_ARRAY_BUFFER, quads_);
+    gl::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DustVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+    gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    quadsCurrent_ = true;
+}
+
 void SceneDustParticles::update() {
     clearDirty();
     if (inputs.size() != 1) return;
@@ -136,6 +176,7 @@ void SceneDustParticles::createProgram() {
     program_.build({kDustVertexShader}, {}, {{kVertexAddLocation, "vertexAdd"}, {kRowLocation, "row"}});
 
     particles_.clear();
+    quadsCurrent_ = false;
     const int32_t n = count.getValue();
     if (n > kMaxParticles) {
         if (!warnedCount_)
@@ -147,6 +188,7 @@ void SceneDustParticles::createProgram() {
     auto range = sizeRange.getComponents();
     particles_ = scatterDust(n, seed.getValue(), gridSize.getValue(), {range[0], range[1]},
                              textureCells.getComponents()[0]);
+    quadsCurrent_ = false;
 }
 
 void SceneDustParticles::draw(SceneDrawContext& context) {
@@ -180,19 +222,33 @@ void SceneDustParticles::draw(SceneDrawContext& context) {
     setUniformFloatFrom(program, "waveThickness", waveThickness);
     setUniformFloatFrom(program, "waveIntensity", waveIntensity);
 
+    if (particles_.empty()) return;
+    if (!quadsCurrent_) uploadQuads();
     const GLint vertexAdd = gl::glGetAttribLocation(program, "vertexAdd");
     const GLint row = gl::glGetAttribLocation(program, "row");
-    glBegin(GL_QUADS);
-    for (const DustParticle& p : particles_) {
-        const float hs = p.halfSize;
-        if (row >= 0) gl::glVertexAttrib1f(GLuint(row), static_cast<float>(p.row));
-        const float corners[4][2] = {{-hs, -hs}, {hs, -hs}, {hs, hs}, {-hs, hs}};
-        for (const auto& c : corners) {
-            if (vertexAdd >= 0) gl::glVertexAttrib2f(GLuint(vertexAdd), c[0], c[1]);
-            glVertex3fv(&p.position.x);
+    {
+        // The same vertices as one call per corner would give: the
+        // attributes a particle does not set keep their current values.
+        ClientAttribScope arrays(GL_CLIENT_VERTEX_ARRAY_BIT);
+        gl::glBindBuffer(GL_ARRAY_BUFFER, quads_);
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(DustVertex), at(offsetof(DustVertex, position)));
+        if (vertexAdd >= 0) {
+            gl::glEnableVertexAttribArray(GLuint(vertexAdd));
+            gl::glVertexAttribPointer(GLuint(vertexAdd), 2, GL_FLOAT, GL_FALSE, sizeof(DustVertex),
+                                      at(offsetof(DustVertex, corner)));
         }
+        if (row >= 0) {
+            gl::glEnableVertexAttribArray(GLuint(row));
+            gl::glVertexAttribPointer(GLuint(row), 1, GL_FLOAT, GL_FALSE, sizeof(DustVertex),
+                                      at(offsetof(DustVertex, row)));
+        }
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(particles_.size() * 4));
+        if (vertexAdd >= 0) gl::glDisableVertexAttribArray(GLuint(vertexAdd));
+        if (row >= 0) gl::glDisableVertexAttribArray(GLuint(row));
+        gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

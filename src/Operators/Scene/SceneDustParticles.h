@@ -31,6 +31,7 @@ std::vector<DustParticle> scatterDust(int32_t count, int32_t seed, float gridSiz
 
 class SceneDustParticles : public SceneOperator, public ShaderSources {
   public:
+    ~SceneDustParticles() override;
     static constexpr int32_t kTypeId = 61;
     int32_t typeId() const override { return kTypeId; }
     std::vector<ShaderSource> shaderSources() const override;
@@ -70,8 +71,15 @@ class SceneDustParticles : public SceneOperator, public ShaderSources {
     static constexpr GLuint kRowLocation = 2;
 
   private:
+    // The quads of the particles in one vertex buffer (position, corner
+    // offset, atlas row per vertex), made on the first draw after the
+    // particles were scattered.
+    void uploadQuads();
+
     SceneProgram program_;
     std::vector<DustParticle> particles_;
+    GLuint quads_ = 0;
+    bool quadsCurrent_ = false;
     bool warnedCount_ = false;
 };
 

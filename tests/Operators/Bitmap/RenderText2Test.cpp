@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "BitmapTestSupport.h"
@@ -350,4 +352,48 @@ TEST(FreeTypeText, TabsAndControlCharactersDrawNoBoxes) {
     EXPECT_GT(alone.sum(30, INT32_MAX), 1000);
     EXPECT_EQ(afterA.sum(30, INT32_MAX), alone.sum(30, INT32_MAX));
     EXPECT_EQ(afterA.left(0, afterA.height), plain.left(0, plain.height));
+}
+
+// A text operator downstream of a clock is invalidated on every frame even
+// when its text stays the same: it keeps its pixels (and their count) then,
+// and draws again on any change of what it reads.
+TEST(RenderText2, AnInvalidationThatChangesNothingKeepsThePixels) {
+    RecordingRasteriser raster;
+    raster.coverX = 3;
+    raster.coverY = 3;
+    FixedBitmap background(64, 32);
+    RenderText2 op(64, 32);
+    op.addInput(&background);
+    op.setRasteriser(&raster);
+    setupText(op, "bar 051", 0, 100);
+    op.update();
+    ASSERT_EQ(raster.calls, 1);
+    uint64_t version = op.contentVersion();
+
+    op.text.setValue(SimpleString("bar 051"));
+    op.invalidate();
+    op.update();
+    EXPECT_EQ(raster.calls, 1) << "same text: not drawn again";
+    EXPECT_EQ(op.contentVersion(), version);
+    EXPECT_EQ(op.getBitmap().at(3, 3), blendCoverage(0, rgba(255, 128, 0, 255), 255)) << "pixels kept";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"text", [&] { op.text.setValue(SimpleString("bar 052")); }},
+        {"colour", [&] { op.color.setComponents(rgba(0, 0, 255, 255)); }},
+        {"position",
+         [&] {
+             op.position.setComponents({20, 32});
+         }},
+        {"size", [&] { op.size.setValue(24); }},
+        {"background", [&] { background.invalidate(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        op.invalidate();
+        const int calls = raster.calls;
+        op.update();
+        EXPECT_EQ(raster.calls, calls + 1) << what;
+        EXPECT_NE(op.contentVersion(), version) << what;
+        version = op.contentVersion();
+    }
 }

@@ -121,8 +121,11 @@ void refill(GLuint texture, int w, int h, Rgba c) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST_F(ColourEffects, TheMixerDrawsOnlyWhenDirtyAndContrastOnEveryUpdate) {
-    const Rgba before{10, 20, 30, 255}, after{200, 100, 50, 255};
+// An effect draws again when its input's picture may have changed, even
+// without an invalidation (a target that clips draw into), and keeps its
+// image only when the input says its picture is the one drawn from.
+TEST_F(ColourEffects, EffectsDrawAgainWhenTheirInputsPictureChanged) {
+    const Rgba before{10, 20, 30, 255}, after{200, 100, 50, 255}, last{5, 6, 7, 255};
     FixedTexture image(4, 4, before);
     ChannelMixer mixer; // identity
     mixer.mulR.setComponents({1, 0, 0, 0});
@@ -137,16 +140,29 @@ TEST_F(ColourEffects, TheMixerDrawsOnlyWhenDirtyAndContrastOnEveryUpdate) {
         EXPECT_EQ(texel(e->getTexture(), 4, 1, 1), before);
     }
 
-    refill(image.getTexture(), 4, 4, after); // the image changes, nothing is invalidated
+    // The image cannot tell: its readers draw on every update.
+    refill(image.getTexture(), 4, 4, after); // nothing is invalidated
     mixer.update();
     contrast.update();
     EXPECT_FALSE(mixer.isDirty());
-    EXPECT_EQ(texel(mixer.getTexture(), 4, 1, 1), before) << "clean: the mixer keeps its image";
-    EXPECT_EQ(texel(contrast.getTexture(), 4, 1, 1), after) << "contrast draws on every update";
+    EXPECT_EQ(texel(mixer.getTexture(), 4, 1, 1), after);
+    EXPECT_EQ(texel(contrast.getTexture(), 4, 1, 1), after);
 
+    // It can tell: a refill it does not report is not drawn from...
+    image.knowsItsPicture = true;
+    image.pictureDrawn();
+    mixer.update();
+    refill(image.getTexture(), 4, 4, last);
+    mixer.update();
+    EXPECT_EQ(texel(mixer.getTexture(), 4, 1, 1), after) << "same picture count: the image is kept";
+    // ...a reported one is, and so is an invalidation of the effect.
+    image.pictureDrawn();
+    mixer.update();
+    EXPECT_EQ(texel(mixer.getTexture(), 4, 1, 1), last);
+    refill(image.getTexture(), 4, 4, before);
     mixer.invalidate();
     mixer.update();
-    EXPECT_EQ(texel(mixer.getTexture(), 4, 1, 1), after);
+    EXPECT_EQ(texel(mixer.getTexture(), 4, 1, 1), before);
 }
 
 TEST_F(ColourEffects, AWrongNumberOfInputsKeepsTheLastImage) {

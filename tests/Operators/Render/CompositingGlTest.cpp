@@ -4,12 +4,14 @@
 
 #include "RenderGl.h"
 
+#include "Operators/Bitmap/RenderText2.h"
 #include "Operators/Render/BitmapToRender.h"
 #include "Operators/Render/Layer2D.h"
 #include "Operators/Render/RenderMeasure.h"
 #include "Operators/Render/RenderMerge.h"
 #include "Operators/Render/RenderSub.h"
 #include "Operators/Render/RenderTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "Operators/Render/fxResize.h"
 
 namespace lantern {
@@ -198,6 +200,112 @@ TEST_F(Compositing, Layer2DBlendsWithItsFactorsAndTint) {
     EXPECT_EQ(p[1], 51);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     activeTarget().setCurrent(nullptr);
+}
+
+// A layer of colour alpha 0 is not drawn where its blending keeps the
+// destination whole, and is drawn where it does not; ONE / ZERO blending
+// draws the tinted texture as it is.
+TEST_F(Compositing, Layer2DSkipsOnlyTheDrawsThatCannotChangeAPixel) {
+    struct Case {
+        GLenum dstColor, dstAlpha, colorEquation;
+        uint32_t color; // 0xAABBGGRR
+        bool drawn;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, 0x00FFFFFFu, false, {51, 51, 51, 255}},
+        {GL_ONE, GL_ONE, GL_FUNC_ADD, 0x00FFFFFFu, false, {51, 51, 51, 255}},
+        {GL_ZERO, GL_ONE, GL_FUNC_ADD, 0x00FFFFFFu, true, {0, 0, 0, 255}},
+        {GL_ONE, GL_ONE, GL_FUNC_REVERSE_SUBTRACT, 0x00FFFFFFu, true, {51, 51, 51, 255}},
+        {GL_ONE, GL_ONE, GL_FUNC_ADD, 0x01FFFFFFu, true, {51, 51, 51, 255}},
+    };
+    FixedTexture grey(4, 4, Rgba{100, 100, 100, 255});
+    renderTrace().enable(true);
+    for (const Case& c : cases) {
+        Layer2D layer;
+        layer.addInput(&grey);
+        useAlphaBlending(layer);
+        layer.stretch.setValue(1);
+        layer.dstColorFactor.setValue(c.dstColor);
+        layer.dstAlphaFactor.setValue(c.dstAlpha);
+        layer.colorEquation.setValue(c.colorEquation);
+        layer.color.setComponents(c.color);
+        RenderTarget dest;
+        beginDestination(dest, 16, 16);
+        glClearColor(0.2f, 0.2f, 0.2f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderTrace().beginFrame();
+        layer.render();
+        EXPECT_EQ(renderTrace().frame().fullTargetDraws, c.drawn ? 1 : 0) << std::hex << c.dstColor;
+        EXPECT_EQ(pixel(8, 8), c.expected) << std::hex << c.dstColor;
+        activeTarget().setCurrent(nullptr);
+    }
+
+    Layer2D copy;
+    copy.addInput(&grey);
+    useAlphaBlending(copy);
+    copy.stretch.setValue(1);
+    copy.srcColorFactor.setValue(GL_ONE);
+    copy.dstColorFactor.setValue(GL_ZERO);
+    copy.dstAlphaFactor.setValue(GL_ZERO);
+    copy.color.setComponents(0x80FF80FFu);
+    RenderTarget dest;
+    beginDestination(dest, 16, 16);
+    renderTrace().beginFrame();
+    copy.render();
+    EXPECT_EQ(renderTrace().frame().fullTargetDraws, 1);
+    EXPECT_EQ(pixel(8, 8), (Rgba{100, 50, 100, 128}));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    renderTrace().enable(false);
+    activeTarget().setCurrent(nullptr);
+}
+
+namespace {
+
+// Marks one pixel of every text it is asked for.
+class DotRasteriser : public TextRasteriser {
+  public:
+    void rasterise(const TextRequest&, uint8_t* mask, int32_t, int32_t) override {
+        ++calls;
+        mask[0] = 255;
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+// A text invalidated without a change is neither drawn nor uploaded again;
+// a changed one is, and so is a change of the upload's own choices.
+TEST_F(Compositing, BitmapToRenderUploadsOnlyChangedPixels) {
+    DotRasteriser raster;
+    RenderText2 text(16, 8);
+    text.setRasteriser(&raster);
+    text.color.setComponents(0xFFFFFFFFu);
+    text.range.setComponents({0, 100});
+    text.text.setValue(SimpleString("bar 1"));
+    BitmapToRender upload;
+    upload.magFilter.setValue(GL_NEAREST);
+    upload.twoDimensional.setValue(1);
+    upload.addInput(&text);
+    renderTrace().enable(true);
+    const auto uploadsAfter = [&](const std::function<void()>& change) {
+        change();
+        renderTrace().beginFrame();
+        upload.update();
+        return renderTrace().frame().uploads;
+    };
+    EXPECT_EQ(uploadsAfter([] {}), 1);
+    EXPECT_EQ(uploadsAfter([&] { text.text.setValue(SimpleString("bar 1")), text.invalidate(); }), 0);
+    EXPECT_EQ(renderTrace().frame().unchangedUploads, 0);
+    EXPECT_EQ(uploadsAfter([&] { text.text.setValue(SimpleString("bar 2")), text.invalidate(); }), 1);
+    EXPECT_EQ(uploadsAfter([&] { upload.magFilter.setValue(GL_LINEAR), upload.magFilter.invalidate(); }), 1);
+    EXPECT_EQ(raster.calls, 2);
+    GLint filter = 0;
+    glBindTexture(GL_TEXTURE_2D, upload.getTexture());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(filter, GL_LINEAR);
+    renderTrace().enable(false);
 }
 
 TEST_F(Compositing, Layer2DWithoutItsInputOrDestinationDrawsNothing) {

@@ -49,6 +49,14 @@ class FixedTexture : public RenderOperator {
     ~FixedTexture() override { glDeleteTextures(1, &texture_); }
     uint32_t getTexture() override { return texture_; }
     Vector2Int getSize() override { return {width, height}; }
+    // By default the image cannot tell whether its picture changed (a new
+    // count on every call); with knowsItsPicture it reports the count of
+    // its last pictureDrawn.
+    uint64_t pictureVersion() override {
+        return knowsItsPicture ? ownPictureVersion() : RenderOperator::pictureVersion();
+    }
+    void pictureDrawn() { pictureChanged(); }
+    bool knowsItsPicture = false;
 
   private:
     GLuint texture_ = 0;

@@ -5,7 +5,9 @@
 #include "RenderGl.h"
 
 #include "Operators/Render/EffectOperator.h"
+#include "Operators/Render/RenderMerge.h"
 #include "Operators/Render/RenderTarget.h"
+#include "Operators/Render/RenderTrace.h"
 #include "core/MemoryBudget.h"
 #include "glsl/Program.h"
 
@@ -368,6 +370,7 @@ TEST_F(Targets, TheEffectPassDrawsIntoATargetOfTheInputSizeAndRebindsTheDestinat
     FixedTexture image(24, 12, [](int x, int) {
         return x < 12 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
     });
+    image.knowsItsPicture = true;
     Invert effect;
     EXPECT_EQ(effect.getTexture(), 0u);
     effect.update(); // no input: nothing happens
@@ -391,7 +394,7 @@ TEST_F(Targets, TheEffectPassDrawsIntoATargetOfTheInputSizeAndRebindsTheDestinat
     EXPECT_EQ(boundFramebuffer(), GLint(screen.getRenderTarget()->framebuffer));
     EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 40, 30}));
 
-    effect.update(); // clean: no second pass
+    effect.update(); // nothing it reads changed: no second pass
     EXPECT_EQ(effect.passes, 1);
 
     // The base render draws the result over the destination.
@@ -399,6 +402,85 @@ TEST_F(Targets, TheEffectPassDrawsIntoATargetOfTheInputSizeAndRebindsTheDestinat
     EXPECT_EQ(pixel(5, 5), (Rgba{0, 255, 255, 255}));
     EXPECT_EQ(pixel(35, 25), (Rgba{255, 255, 0, 255}));
     activeTarget().setCurrent(nullptr);
+}
+
+// A scene drawn on demand into its target (a RenderMerge) under a chain of
+// two effects that two readers pull in one frame. Finishing the scene's
+// target invalidates everything downstream while the chain is being pulled;
+// that must not make the second reader's pull draw the chain again. A change
+// between the two pulls must.
+TEST_F(Targets, AChainReadTwiceInAFrameDrawsOnceUnlessItsInputChangesBetween) {
+    FixedTexture image(8, 8, Rgba{200, 40, 10, 255});
+    image.knowsItsPicture = true;
+    RenderTarget sceneTarget;
+    makeOffscreen(sceneTarget, 8, 8);
+    RenderMerge scene;
+    scene.addInput(&sceneTarget);
+    scene.addInput(&image);
+    Invert first, second, readerA, readerB;
+    first.addInput(&scene);
+    second.addInput(&first);
+    readerA.addInput(&second);
+    readerB.addInput(&second);
+    RenderTarget screen;
+    makeOffscreen(screen, 40, 30);
+
+    for (int frame = 1; frame <= 3; ++frame) {
+        screen.render();    // the frame's destination
+        scene.invalidate(); // what changes from frame to frame (time)
+        readerA.update();
+        readerB.update();
+        EXPECT_EQ(first.passes, frame) << "frame " << frame;
+        EXPECT_EQ(second.passes, frame);
+        EXPECT_EQ(readerA.passes, frame);
+        EXPECT_EQ(readerB.passes, frame);
+    }
+    EXPECT_EQ(texel(readerB.getTexture(), 8, 3, 3), (Rgba{55, 215, 245, 255})); // inverted twice, once more
+
+    // The scene changes between the two pulls: both chains draw again.
+    screen.render();
+    scene.invalidate();
+    readerA.update();
+    scene.invalidate();
+    readerB.update();
+    EXPECT_EQ(first.passes, 5);
+    EXPECT_EQ(second.passes, 5);
+    EXPECT_EQ(readerA.passes, 4);
+    EXPECT_EQ(readerB.passes, 4);
+
+    // Only the picture of an input changes, with no invalidation (a target
+    // that clips drew into): the readers draw again too.
+    image.pictureDrawn();
+    screen.render();
+    scene.render(); // the merge draws the image again on its own
+    readerA.update();
+    readerB.update();
+    EXPECT_EQ(first.passes, 6);
+    EXPECT_EQ(readerB.passes, 5);
+    activeTarget().setCurrent(nullptr);
+}
+
+// An effect pass covers its target with an opaque quad: the clear before it
+// is left out, unless the state could drop fragments of the quad.
+TEST_F(Targets, EffectPassesClearOnlyWhatTheirQuadMightNotCover) {
+    FixedTexture image(8, 8, Rgba{200, 40, 10, 255});
+    Invert effect;
+    effect.addInput(&image);
+    renderTrace().enable(true);
+    for (bool alphaTest : {false, true, false}) {
+        if (alphaTest) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_ALWAYS, 0);
+        }
+        effect.invalidate();
+        renderTrace().beginFrame();
+        effect.update();
+        glDisable(GL_ALPHA_TEST);
+        EXPECT_EQ(renderTrace().frame().passes, 1);
+        EXPECT_EQ(renderTrace().frame().clears, alphaTest ? 1 : 0) << "alpha test " << alphaTest;
+        EXPECT_EQ(texel(effect.getTexture(), 8, 3, 3), (Rgba{55, 215, 245, 255}));
+    }
+    renderTrace().enable(false);
 }
 
 TEST_F(Targets, BaseRenderBlendsByTheTextureAlpha) {
