@@ -15,6 +15,7 @@
 #include "app/ProfileCommand.h"
 #include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
+#include "platform/SdlLog.h"
 #include "scenefile/SceneFormat.h"
 
 #ifndef LANTERN_VERSION
@@ -97,6 +98,7 @@ int runReportingEscapes(const std::function<int()>& command) {
 } // namespace
 
 int runCommandLine(int argc, char** argv) {
+    quietSdlLog();
     if (argc < 2) return runReportingEscapes(runDefaultPlayer);
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ||

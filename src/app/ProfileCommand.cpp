@@ -10,6 +10,7 @@
 #include "app/SceneInput.h"
 #include "app/StopSignal.h"
 #include "authoring/SceneDecompiler.h"
+#include "platform/SdlLog.h"
 #include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/SceneLoader.h"
@@ -18,7 +19,7 @@ namespace lantern {
 
 const char* const kProfileUsage =
     "usage: lantern profile FILE [--at S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                       [--top N] [--json]\n"
+    "                       [--top N] [--json] [--verbose]\n"
     "\n"
     "Draws frames without a display, with the player's own frame code, and reports\n"
     "for each operator the CPU time of its update and of its render or draw, and the\n"
@@ -36,7 +37,8 @@ const char* const kProfileUsage =
     "  --fps N     frames per second between --from and --to (default 60)\n"
     "  --size WxH  picture size (default 1280x720)\n"
     "  --top N     rows of the table (default 20; 0 lists every operator)\n"
-    "  --json      the whole report as one JSON object on stdout\n";
+    "  --json      the whole report as one JSON object on stdout\n"
+    "  --verbose   also print what SDL logs\n";
 
 bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions& options, bool& help,
                            std::string& error) {
@@ -58,6 +60,7 @@ bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions&
                           return true;
                       }},
         switchOption("--json", options.json),
+        switchOption("--verbose", options.verbose),
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;
@@ -123,6 +126,7 @@ int runProfileCommand(const std::vector<std::string>& args) {
         std::fputs(kProfileUsage, stdout);
         return kExitOk;
     }
+    setSdlLogVerbose(options.verbose);
 
     RenderOptions render;
     render.file = options.file;

@@ -18,6 +18,7 @@ struct ProfileOptions {
     int32_t width = 1280, height = 720;
     bool json = false;
     size_t top = 20; // rows of the table; 0: all
+    bool verbose = false;
 };
 
 extern const char* const kProfileUsage;

@@ -12,7 +12,7 @@ namespace lantern {
 
 const char* const kRenderUsage =
     "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
-    "                      [--at S] [--music F | --no-music] [--stats]\n"
+    "                      [--at S] [--music F | --no-music] [--stats] [--verbose]\n"
     "\n"
     "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
     "\n"
@@ -35,7 +35,8 @@ const char* const kRenderUsage =
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n"
     "  --stats     at the end, print the number of frames, the time to draw a\n"
-    "              frame (median, 95th percentile, maximum) and the load time\n";
+    "              frame (median, 95th percentile, maximum) and the load time\n"
+    "  --verbose   also print what SDL logs\n";
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -83,6 +84,7 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         musicOption(options.music),
         switchOption("--no-music", options.noMusic),
         switchOption("--stats", options.stats),
+        switchOption("--verbose", options.verbose),
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;

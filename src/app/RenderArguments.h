@@ -20,6 +20,7 @@ struct RenderOptions {
     std::optional<double> to; // default: the music's end, else the last clip's
     std::optional<double> at; // one frame at this time
     bool stats = false;       // print frame-time figures and load phases at the end
+    bool verbose = false;     // SDL's own log lines on stderr too
     // False: no root is computed after loading; each operator computes when
     // a frame first needs it, as after a reload under `play --watch`.
     bool precompute = true;
