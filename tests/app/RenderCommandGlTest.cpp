@@ -116,4 +116,18 @@ TEST(RenderEnd, TheDefaultEndIsTheEarlierOfTheMusicsEndAndThePlayersEndTime) {
         << out;
 }
 
+TEST(RenderProgressLog, ARenderIntoALogSaysHowFarItIs) {
+    RenderFolder silent("log", 0);
+    std::string out, err;
+    // Captured, stdout is a file, as in a log.
+    ASSERT_EQ(runLantern({"render", silent.scene(), "--size", "16x16", "--fps", "10", "--to", "2", "--out",
+                          silent.path("frames/%02d.png").string()},
+                         &out, &err),
+              0)
+        << err;
+    for (const char* tenth : {"frame 2 of 20 (10 %)", "frame 10 of 20 (50 %)", "frame 20 of 20 (100 %)"})
+        EXPECT_NE(out.find(std::string("lantern: ") + tenth + ", "), std::string::npos) << out;
+    EXPECT_NE(out.find("wrote 20 frames"), std::string::npos) << out;
+}
+
 } // namespace
