@@ -16,13 +16,15 @@ namespace lantern {
 
 namespace {
 
-// The player's display settings for a picture of width x height.
-DisplaySettings renderSettings(int32_t width, int32_t height) {
+// The player's display settings for the picture asked for.
+DisplaySettings renderSettings(const RenderOptions& options) {
     DisplaySettings settings = defaultDisplaySettings();
-    settings.width = width;
-    settings.height = height;
+    settings.width = options.width;
+    settings.height = options.height;
     settings.fullScreen = false;
-    settings.aspectRatio = float(width) / float(height);
+    settings.aspectRatio = options.aspectRatio.value_or(float(options.width) / float(options.height));
+    settings.quality = options.quality;
+    settings.samples = options.samples;
     return settings;
 }
 
@@ -73,9 +75,10 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     // one costs about 1.6 times the frame time, and the demo's own
     // render targets keep the sampling they ask for.
     config.sampleAttempts = {};
-    if (!session_.openWindow(renderSettings(width_, height_), config, true, error)) return false;
+    const DisplaySettings settings = renderSettings(options);
+    if (!session_.openWindow(settings, config, true, error)) return false;
     DemoSession::Loading loading;
-    loading.settings = renderSettings(width_, height_);
+    loading.settings = settings;
     loading.precompute = options.precompute;
     loading.afterProgressFrame = [] { glFinish(); };
     if (!session_.load(scenePath, loading, error)) return false;

@@ -12,7 +12,8 @@ namespace lantern {
 
 const char* const kRenderUsage =
     "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
-    "                      [--at S] [--music F | --no-music] [--stats] [--verbose]\n"
+    "                      [--at S] [--music F | --no-music] [--quality 0-4]\n"
+    "                      [--samples 0|2|4] [--aspect W:H] [--stats] [--verbose]\n"
     "\n"
     "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
     "\n"
@@ -34,6 +35,11 @@ const char* const kRenderUsage =
     "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n"
+    "  --quality Q the demo's detail level, 0 poor .. 4 ultra (default 2), as the\n"
+    "              setup dialog offers it: a 4K render wants 4\n"
+    "  --samples N the demo's off-screen multisampling: 0, 2 or 4 (default 2)\n"
+    "  --aspect W:H  aspect ratio the demo composes for, or a number (default:\n"
+    "              the picture's, from --size)\n"
     "  --stats     at the end, print the number of frames, the time to draw a\n"
     "              frame (median, 95th percentile, maximum) and the load time\n"
     "  --verbose   also print what SDL logs\n";
@@ -68,6 +74,7 @@ std::pair<size_t, size_t> findFramePattern(const std::string& path) {
 bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& options, bool& help,
                           std::string& error) {
     bool haveFile = false;
+    float aspect = 0;
     const std::vector<CommandOption> rows = {
         CommandOption{"--out", "-o", true,
                       [&options](const std::string& v, std::string& error) {
@@ -85,6 +92,15 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         switchOption("--no-music", options.noMusic),
         switchOption("--stats", options.stats),
         switchOption("--verbose", options.verbose),
+        qualityOption(options.quality),
+        samplesOption(options.samples),
+        CommandOption{
+            "--aspect", "", true,
+            [&options, &aspect, row = aspectOption(aspect)](const std::string& v, std::string& error) {
+                if (!row.apply(v, error)) return false;
+                options.aspectRatio = aspect;
+                return true;
+            }},
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;

@@ -16,6 +16,12 @@ struct RenderOptions {
     bool noMusic = false;
     double fps = 60;
     int32_t width = 1280, height = 720;
+    // The setup dialog's choices, as play takes them: the detail level the
+    // demo draws (0 poor .. 4 ultra), its off-screen multisampling, and
+    // the aspect ratio it composes for (default: the picture's).
+    int32_t quality = 2;
+    int32_t samples = 2;
+    std::optional<float> aspectRatio;
     double from = 0;
     std::optional<double> to; // default: the music's end, else the last clip's
     std::optional<double> at; // one frame at this time

@@ -12,6 +12,9 @@
 
 #include "CommandRunFixture.h"
 #include "app/Driver.h"
+#include "app/OfflineRenderer.h"
+#include "app/SceneInput.h"
+#include "core/ValueOperators.h"
 
 using lantern::kSoundtrackName;
 using lantern::test::runLantern;
@@ -114,6 +117,56 @@ TEST(RenderEnd, TheDefaultEndIsTheEarlierOfTheMusicsEndAndThePlayersEndTime) {
     EXPECT_NE(out.find("but at most 231 s, where the player stops:\n              the earlier of the two"),
               std::string::npos)
         << out;
+}
+
+// The dialog's choices reach the demo's settings operators as play hands
+// them over; without them, the defaults and the picture's aspect ratio.
+TEST(RenderSettings, QualitySamplesAndAspectReachTheDemo) {
+    RenderFolder folder("settings", 0);
+    std::ofstream(folder.scene()) << "operators:\n"
+                                     "  - {type: FloatOperator, name: samples, value: -1}\n"
+                                     "  - {type: FloatOperator, name: aspect, value: -1}\n"
+                                     "  - {type: FloatOperator, name: msLinear, value: -1}\n"
+                                     "  - {type: FloatOperator, name: quality, value: -1}\n"
+                                     "  - {type: FloatOperator, name: vertexTextures, value: -1}\n"
+                                     "  - {type: ArrayConstant, name: audio, count: 16}\n"
+                                     "  - {type: RenderTarget, name: screen, clearFlags: 3}\n"
+                                     "settings:\n"
+                                     "  samples: samples\n"
+                                     "  aspectRatio: aspect\n"
+                                     "  msLinear: msLinear\n"
+                                     "  quality: quality\n"
+                                     "  vertexTextures: vertexTextures\n"
+                                     "  audioTarget: audio\n";
+    const lantern::SceneInput input = lantern::readSceneInput(folder.scene());
+    struct Case {
+        std::vector<std::string> args;
+        float samples, aspect, quality;
+    };
+    const Case cases[] = {
+        {{}, 2, 320.0f / 180.0f, 2},
+        {{"--quality", "4", "--samples", "4", "--aspect", "4:3"}, 4, 4.0f / 3.0f, 4},
+        {{"--quality", "0", "--samples", "0", "--aspect", "2.5"}, 0, 2.5f, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{folder.scene(), "--out", "x.png", "--at", "0", "--size", "320x180"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        lantern::RenderOptions options;
+        bool help;
+        std::string error;
+        ASSERT_TRUE(lantern::parseRenderArguments(args, options, help, error)) << error;
+        lantern::OfflineRenderer renderer;
+        ASSERT_TRUE(renderer.open(options, error)) << error;
+        auto value = [&](const char* name) {
+            auto* op = dynamic_cast<lantern::FloatOperator*>(renderer.demo()->item(input.names.at(name)));
+            EXPECT_NE(op, nullptr) << name;
+            return op ? op->getValue() : -1.0f;
+        };
+        EXPECT_EQ(value("samples"), c.samples);
+        EXPECT_EQ(value("aspect"), c.aspect);
+        EXPECT_EQ(value("quality"), c.quality);
+        EXPECT_EQ(value("msLinear"), 1.0f);
+    }
 }
 
 TEST(RenderProgressLog, ARenderIntoALogSaysHowFarItIs) {
