@@ -53,9 +53,10 @@ std::string lowerExtension(const std::string& path) {
 
 namespace {
 
-// Where the first frame-number field starts and ends; npos when none.
-std::pair<size_t, size_t> findFramePattern(const std::string& path) {
-    for (size_t i = 0; i < path.size(); ++i) {
+// Where the first frame-number field from `from` on starts and ends; npos
+// when none.
+std::pair<size_t, size_t> findFramePattern(const std::string& path, size_t from = 0) {
+    for (size_t i = from; i < path.size(); ++i) {
         if (path[i] != '%') continue;
         if (i + 1 < path.size() && path[i + 1] == '%') {
             ++i;
@@ -139,6 +140,13 @@ bool classifyRenderOutput(const RenderOptions& options, RenderOutputKind& kind, 
         return true;
     }
     if (hasFramePattern(options.out)) {
+        // Only the first field is numbered: a second would stay in every
+        // name as it is.
+        if (findFramePattern(options.out, findFramePattern(options.out).second).first != std::string::npos) {
+            error =
+                "--out " + options.out + ": a PNG sequence takes one frame number (such as %05d), not two";
+            return false;
+        }
         kind = RenderOutputKind::PngSequence;
         return true;
     }

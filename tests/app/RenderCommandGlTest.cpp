@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "CommandRunFixture.h"
+#include "app/CommandLine.h"
 #include "app/Driver.h"
 #include "app/OfflineRenderer.h"
 #include "app/SceneInput.h"
@@ -167,6 +172,55 @@ TEST(RenderSettings, QualitySamplesAndAspectReachTheDemo) {
         EXPECT_EQ(value("quality"), c.quality);
         EXPECT_EQ(value("msLinear"), 1.0f);
     }
+}
+
+// An ffmpeg that dies of a signal is reported with it, and the empty video
+// it left is removed.
+TEST(RenderFailures, AKilledFfmpegIsNamedWithItsSignal) {
+    RenderFolder folder("ffmpeg", 0);
+    const fs::path bin = folder.path("bin");
+    fs::create_directories(bin);
+    // Creates its output, as ffmpeg does, then is killed.
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n"
+                                     "for a; do last=$a; done\n"
+                                     ": > \"${last#file:}\"\n"
+                                     "kill -KILL $$\n";
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", bin.c_str(), 1);
+    std::string out, err;
+    const int status = runLantern({"render", folder.scene(), "--size", "16x16", "--fps", "10", "--to", "5",
+                                   "--out", folder.path("x.mp4").string()},
+                                  &out, &err);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("(killed by signal 9 (SIGKILL))"), std::string::npos) << err;
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(folder.path("x.mp4")));
+}
+
+// A PNG that cannot be written whole (here: past the file size limit) is
+// reported and not left behind half written.
+TEST(RenderFailures, AFailedWriteLeavesNoFile) {
+    RenderFolder folder("full", 0);
+    const fs::path png = folder.path("frame.png");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<std::string> args{"lantern", "render", folder.scene(), "--size",    "64x64",
+                                      "--at",    "1",      "--out",        png.string()};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        ::_exit(lantern::runCommandLine(int(argv.size()), argv.data()));
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_FALSE(fs::exists(png));
 }
 
 TEST(RenderProgressLog, ARenderIntoALogSaysHowFarItIs) {
