@@ -23,7 +23,7 @@ DisplaySettings renderSettings(const RenderOptions& options) {
     settings.height = options.height;
     settings.fullScreen = false;
     settings.aspectRatio = options.aspectRatio.value_or(float(options.width) / float(options.height));
-    settings.quality = options.quality;
+    if (options.quality) settings.quality = *options.quality;
     settings.samples = options.samples;
     return settings;
 }

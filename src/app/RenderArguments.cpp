@@ -76,6 +76,7 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
                           std::string& error) {
     bool haveFile = false;
     float aspect = 0;
+    int32_t quality = 0;
     const std::vector<CommandOption> rows = {
         CommandOption{"--out", "-o", true,
                       [&options](const std::string& v, std::string& error) {
@@ -93,7 +94,13 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         switchOption("--no-music", options.noMusic),
         switchOption("--stats", options.stats),
         switchOption("--verbose", options.verbose),
-        qualityOption(options.quality),
+        CommandOption{
+            "--quality", "", true,
+            [&options, &quality, row = qualityOption(quality)](const std::string& v, std::string& error) {
+                if (!row.apply(v, error)) return false;
+                options.quality = quality;
+                return true;
+            }},
         samplesOption(options.samples),
         CommandOption{
             "--aspect", "", true,

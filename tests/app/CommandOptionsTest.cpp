@@ -96,7 +96,7 @@ TEST(CommandOptions, SharedOptionsLandInEachCommandsFields) {
     EXPECT_EQ(render.from, 1.5);
     EXPECT_EQ(profile.from, 1.5);
     EXPECT_EQ(render.out, "x.mp4");
-    EXPECT_EQ(render.quality, 2);
+    EXPECT_FALSE(render.quality.has_value());
     EXPECT_FALSE(render.aspectRatio.has_value());
     ASSERT_TRUE(parseRenderArguments(
         {"demo", "-o", "x.mp4", "--quality", "4", "--samples", "0", "--aspect", "16:9"}, render, help, error))
