@@ -17,6 +17,7 @@
 #include "app/RenderCommand.h"
 #include "authoring/AuthoringCommands.h"
 #include "core/FrameBudget.h"
+#include "platform/SdlLog.h"
 #include "scenefile/SceneFormat.h"
 
 #ifndef LANTERN_VERSION
@@ -138,6 +139,7 @@ int runReportingEscapes(const std::function<int()>& command) {
 } // namespace
 
 int runCommandLine(int argc, char** argv) {
+    quietSdlLog();
     if (argc < 2) return runReportingEscapes(runDefaultPlayer);
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ||

@@ -52,6 +52,7 @@ struct PlayOptions {
     // compile leaves the running version playing.
     bool watch = false;
     bool watchByPolling = false; // compare file times instead of inotify (tests)
+    bool verbose = false;        // SDL's own log lines on stderr too
 };
 
 // Lets tests and tools watch a running player.

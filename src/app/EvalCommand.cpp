@@ -44,7 +44,9 @@ const char* kEvalUsage =
     "Meshes print 'points P lines L triangles T quads Q', then one line per vertex:\n"
     "px py pz tx ty tz bx by bz nx ny nz r g b a u0 v0 u1 v1 (colour bytes 0..255);\n"
     "with --out PATH.obj they are written as Wavefront OBJ instead (positions, normals,\n"
-    "uv0; points as p, lines as l, triangles and quads as f).\n"
+    "uv0; points as p, lines as l, triangles and quads as f).\n";
+
+const char* kGlStateUsage =
     "\n"
     "       lantern eval FILE --gl-state NODE [--at T] [--size WxH]\n"
     "Draws the demo's frame at T after loading as above and prints the GL state the\n"
@@ -125,6 +127,7 @@ void printUsage(std::FILE* out) {
     for (const FamilyEval& row : familyEvals())
         families += std::string(families.empty() ? "" : ", ") + row.name;
     std::fprintf(out, "Families with output: %s.\n", families.c_str());
+    std::fputs(kGlStateUsage, out);
 }
 
 // Whether bringing the roots up to date would draw: some operator they

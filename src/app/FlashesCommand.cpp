@@ -10,6 +10,7 @@
 #include "app/RenderArguments.h"
 #include "app/RenderProgress.h"
 #include "app/StopSignal.h"
+#include "platform/Terminal.h"
 
 namespace lantern {
 
@@ -178,7 +179,10 @@ int runFlashesCommand(const std::vector<std::string>& args) {
     }
 
     FlashAnalyzer analyzer(options.width, options.height, options.fps, render.from);
-    RenderProgress progress(frames);
+    // The report goes to stdout (and may be JSON there): the progress goes
+    // to stderr, live on a terminal, a line every tenth in a log.
+    RenderProgress progress(frames, isTerminal(stderr) ? stderr : nullptr,
+                            isTerminal(stderr) ? nullptr : stderr);
     for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         analyzer.addFrame(renderer.renderFrame(renderFrameTime(render.from, i, options.fps)).data());
         progress.frameDone(i + 1);

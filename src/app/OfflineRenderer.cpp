@@ -17,14 +17,15 @@ namespace lantern {
 
 namespace {
 
-// The player's display settings for a picture of width x height.
-DisplaySettings renderSettings(int32_t width, int32_t height, std::optional<int32_t> quality = {}) {
+// The player's display settings for the picture asked for.
+DisplaySettings renderSettings(const RenderOptions& options) {
     DisplaySettings settings = defaultDisplaySettings();
-    if (quality) settings.quality = *quality;
-    settings.width = width;
-    settings.height = height;
+    settings.width = options.width;
+    settings.height = options.height;
     settings.fullScreen = false;
-    settings.aspectRatio = float(width) / float(height);
+    settings.aspectRatio = options.aspectRatio.value_or(float(options.width) / float(options.height));
+    if (options.quality) settings.quality = *options.quality;
+    settings.samples = options.samples;
     return settings;
 }
 
@@ -64,7 +65,6 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     close();
     width_ = options.width;
     height_ = options.height;
-    quality_ = options.quality;
     const std::string scenePath = resolveSceneFile(options.file);
     // Decoded first: a bad soundtrack is reported before anything slow.
     if (!openMusic(options, scenePath, error)) return false;
@@ -76,12 +76,13 @@ bool OfflineRenderer::open(const RenderOptions& options, std::string& error) {
     // one costs about 1.6 times the frame time, and the demo's own
     // render targets keep the sampling they ask for.
     config.sampleAttempts = {};
-    if (!session_.openWindow(renderSettings(width_, height_, quality_), config, true, error)) {
+    const DisplaySettings settings = renderSettings(options);
+    if (!session_.openWindow(settings, config, true, error)) {
         error += std::string(error.ends_with('\n') ? "" : "\n") + kGlReportHint;
         return false;
     }
     DemoSession::Loading loading;
-    loading.settings = renderSettings(width_, height_, quality_);
+    loading.settings = settings;
     loading.precompute = options.precompute;
     loading.afterProgressFrame = [] { glFinish(); };
     if (!session_.load(scenePath, loading, error)) return false;

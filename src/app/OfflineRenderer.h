@@ -65,7 +65,6 @@ class OfflineRenderer {
     std::string musicPath_;
     std::vector<uint8_t> pixels_;
     int32_t width_ = 0, height_ = 0;
-    std::optional<int32_t> quality_;
 };
 
 } // namespace lantern

@@ -5,6 +5,7 @@
 #include "app/CommandOptions.h"
 #include "app/ExitStatus.h"
 #include "platform/MessageBox.h"
+#include "platform/SdlLog.h"
 
 namespace lantern {
 
@@ -13,6 +14,7 @@ namespace {
 const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [--no-dialog] [--size WxH]\n"
                          "                    [--windowed|--fullscreen] [--aspect W:H] [--quality 0-4]\n"
                          "                    [--samples 0|2|4] [--start S | --seek S] [--stats] [--watch]\n"
+                         "                    [--verbose]\n"
                          "\n"
                          "Plays a demo in a window, in step with its soundtrack.\n"
                          "\n"
@@ -43,6 +45,7 @@ const char* kPlayUsage = "usage: lantern play [FILE] [--music F] [--no-music] [-
                          "                frame, keeping the music and the time; prints 'reloaded in N ms',\n"
                          "                or the compiler's error (file:line:column) while the previous\n"
                          "                version plays on\n"
+                         "  --verbose     also print what SDL and the display libraries log\n"
                          "\n"
                          "Keys: Escape quits, Right and Left move the music by one second; a seek\n"
                          "steps the frames in between as --seek does (back: again from 0), giving up\n"
@@ -77,6 +80,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         switchOption("--no-music", options.noMusic),
         switchOption("--stats", options.stats),
         switchOption("--watch", options.watch),
+        switchOption("--verbose", options.verbose),
         switchOption("--no-dialog", noDialog),
         sizeOption(options.settings.width, options.settings.height),
         screenMode("--windowed", false),
@@ -112,6 +116,7 @@ int runPlayCommand(const std::vector<std::string>& args) {
         std::fputs(kPlayUsage, stdout);
         return kExitOk;
     }
+    setSdlLogVerbose(options.verbose);
     return runPlayer(options);
 }
 

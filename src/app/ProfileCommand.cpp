@@ -12,6 +12,7 @@
 #include "app/SceneInput.h"
 #include "app/StopSignal.h"
 #include "authoring/SceneDecompiler.h"
+#include "platform/SdlLog.h"
 #include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/SceneLoader.h"
@@ -20,7 +21,7 @@ namespace lantern {
 
 const char* const kProfileUsage =
     "usage: lantern profile FILE [--at S | --from S --to S] [--fps N] [--size WxH]\n"
-    "                       [--top N] [--json] [--timing sync|queries] [--quality Q]\n"
+    "                       [--top N] [--json] [--timing sync|queries] [--quality Q] [--verbose]\n"
     "\n"
     "Draws frames without a display, with the player's own frame code, and reports\n"
     "for each operator the CPU time of its update and of its render or draw, and the\n"
@@ -45,7 +46,8 @@ const char* const kProfileUsage =
     "  --json      the whole report as one JSON object on stdout\n"
     "  --quality Q 0 poor .. 4 ultra, as chosen in the setup dialog (default 2)\n"
     "  --timing M  sync: glFinish at every operator boundary; queries: GL timer\n"
-    "              queries (threads of a software rasteriser add up in them)\n";
+    "              queries (threads of a software rasteriser add up in them)\n"
+    "  --verbose   also print what SDL logs\n";
 
 namespace {
 
@@ -94,6 +96,7 @@ bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions&
                           }
                           return true;
                       }},
+        switchOption("--verbose", options.verbose),
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;
@@ -159,6 +162,7 @@ int runProfileCommand(const std::vector<std::string>& args) {
         std::fputs(kProfileUsage, stdout);
         return kExitOk;
     }
+    setSdlLogVerbose(options.verbose);
 
     RenderOptions render;
     render.file = options.file;

@@ -24,6 +24,7 @@ struct ProfileOptions {
     // None: synchronised on a software rasteriser or without timer
     // queries, timer queries otherwise.
     std::optional<ProfileTiming> timing;
+    bool verbose = false;
 };
 
 extern const char* const kProfileUsage;

@@ -12,7 +12,8 @@ namespace lantern {
 
 const char* const kRenderUsage =
     "usage: lantern render FILE --out PATH [--fps N] [--size WxH] [--from S] [--to S]\n"
-    "                      [--at S] [--music F | --no-music] [--quality Q] [--stats]\n"
+    "                      [--at S] [--music F | --no-music] [--quality 0-4]\n"
+    "                      [--samples 0|2|4] [--aspect W:H] [--stats] [--verbose]\n"
     "\n"
     "Renders a demo without a display, frame by frame, with the player's own frame code.\n"
     "\n"
@@ -34,9 +35,14 @@ const char* const kRenderUsage =
     "              before it at --fps\n"
     "  --music F   the soundtrack (default: tamblor_-_quisset.mp3 beside FILE)\n"
     "  --no-music  no soundtrack: silent video, no sample windows\n"
-    "  --quality Q 0 poor .. 4 ultra, as chosen in the setup dialog (default 2)\n"
+    "  --quality Q the demo's detail level, 0 poor .. 4 ultra (default 2), as the\n"
+    "              setup dialog offers it: a 4K render wants 4\n"
+    "  --samples N the demo's off-screen multisampling: 0, 2 or 4 (default 2)\n"
+    "  --aspect W:H  aspect ratio the demo composes for, or a number (default:\n"
+    "              the picture's, from --size)\n"
     "  --stats     at the end, print the number of frames, the time to draw a\n"
-    "              frame (median, 95th percentile, maximum) and the load time\n";
+    "              frame (median, 95th percentile, maximum) and the load time\n"
+    "  --verbose   also print what SDL logs\n";
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -47,9 +53,10 @@ std::string lowerExtension(const std::string& path) {
 
 namespace {
 
-// Where the first frame-number field starts and ends; npos when none.
-std::pair<size_t, size_t> findFramePattern(const std::string& path) {
-    for (size_t i = 0; i < path.size(); ++i) {
+// Where the first frame-number field from `from` on starts and ends; npos
+// when none.
+std::pair<size_t, size_t> findFramePattern(const std::string& path, size_t from = 0) {
+    for (size_t i = from; i < path.size(); ++i) {
         if (path[i] != '%') continue;
         if (i + 1 < path.size() && path[i + 1] == '%') {
             ++i;
@@ -68,6 +75,8 @@ std::pair<size_t, size_t> findFramePattern(const std::string& path) {
 bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& options, bool& help,
                           std::string& error) {
     bool haveFile = false;
+    float aspect = 0;
+    int32_t quality = 0;
     const std::vector<CommandOption> rows = {
         CommandOption{"--out", "-o", true,
                       [&options](const std::string& v, std::string& error) {
@@ -84,13 +93,22 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         musicOption(options.music),
         switchOption("--no-music", options.noMusic),
         switchOption("--stats", options.stats),
-        CommandOption{"--quality", "", true,
-                      [&options](const std::string& v, std::string& error) {
-                          int32_t level = 2;
-                          if (!qualityOption(level).apply(v, error)) return false;
-                          options.quality = level;
-                          return true;
-                      }},
+        switchOption("--verbose", options.verbose),
+        CommandOption{
+            "--quality", "", true,
+            [&options, &quality, row = qualityOption(quality)](const std::string& v, std::string& error) {
+                if (!row.apply(v, error)) return false;
+                options.quality = quality;
+                return true;
+            }},
+        samplesOption(options.samples),
+        CommandOption{
+            "--aspect", "", true,
+            [&options, &aspect, row = aspectOption(aspect)](const std::string& v, std::string& error) {
+                if (!row.apply(v, error)) return false;
+                options.aspectRatio = aspect;
+                return true;
+            }},
     };
     if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
     if (help) return true;
@@ -129,6 +147,13 @@ bool classifyRenderOutput(const RenderOptions& options, RenderOutputKind& kind, 
         return true;
     }
     if (hasFramePattern(options.out)) {
+        // Only the first field is numbered: a second would stay in every
+        // name as it is.
+        if (findFramePattern(options.out, findFramePattern(options.out).second).first != std::string::npos) {
+            error =
+                "--out " + options.out + ": a PNG sequence takes one frame number (such as %05d), not two";
+            return false;
+        }
         kind = RenderOutputKind::PngSequence;
         return true;
     }

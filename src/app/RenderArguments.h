@@ -16,6 +16,10 @@ struct RenderOptions {
     bool noMusic = false;
     double fps = 60;
     int32_t width = 1280, height = 720;
+    // The setup dialog's off-screen multisampling and the aspect ratio the
+    // demo composes for (default: the picture's), as play takes them.
+    int32_t samples = 2;
+    std::optional<float> aspectRatio;
     double from = 0;
     std::optional<double> to; // default: the music's end, else the last clip's
     std::optional<double> at; // one frame at this time
@@ -26,6 +30,7 @@ struct RenderOptions {
     // False: no root is computed after loading; each operator computes when
     // a frame first needs it, as after a reload under `play --watch`.
     bool precompute = true;
+    bool verbose = false; // SDL's own log lines on stderr too
 };
 
 enum class RenderOutputKind { Png, PngSequence, Video };

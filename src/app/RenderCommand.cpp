@@ -8,6 +8,7 @@
 #include "app/ExitStatus.h"
 #include "app/RenderProgress.h"
 #include "app/StopSignal.h"
+#include "platform/SdlLog.h"
 
 namespace lantern {
 
@@ -135,6 +136,7 @@ int runRenderCommand(const std::vector<std::string>& args) {
     RenderOutputKind kind = RenderOutputKind::Png;
     int status = kExitOk;
     if (!readArguments(args, options, kind, status)) return status;
+    setSdlLogVerbose(options.verbose);
     std::string ffmpeg;
     if (kind == RenderOutputKind::Video) {
         ffmpeg = findProgram("ffmpeg");

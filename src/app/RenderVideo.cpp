@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/OfflineRenderer.h"
 #include "app/RenderProgress.h"
@@ -69,6 +70,13 @@ bool writeSoundtrackSpan(const OfflineRenderer& renderer, double from, double to
     return true;
 }
 
+// What a failed ffmpeg leaves of the output when it wrote nothing into it.
+void removeIfEmpty(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
+        std::filesystem::remove(path, ec);
+}
+
 } // namespace
 
 bool writeVideo(OfflineRenderer& renderer, const RenderOptions& options, const std::string& ffmpeg, double to,
@@ -83,14 +91,16 @@ bool writeVideo(OfflineRenderer& renderer, const RenderOptions& options, const s
     for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         const auto& frame = renderer.renderFrame(renderFrameTime(options.from, i, options.fps));
         if (!process.write(frame.data(), frame.size())) {
-            error = "ffmpeg stopped taking frames (exit status " + std::to_string(process.finish()) + ")";
+            process.finish();
+            error = "ffmpeg stopped taking frames (" + process.howItEnded() + ")";
+            removeIfEmpty(options.out);
             return false;
         }
         progress.frameDone(i + 1);
     }
-    const int status = process.finish();
-    if (status != 0) {
-        error = "ffmpeg failed (exit status " + std::to_string(status) + ")";
+    if (process.finish() != 0) {
+        error = "ffmpeg failed (" + process.howItEnded() + ")";
+        removeIfEmpty(options.out);
         return false;
     }
     return true;

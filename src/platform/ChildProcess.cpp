@@ -75,6 +75,14 @@ int ChildProcess::finish() {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* abbrev = sigabbrev_np(signal);
+        ended_ = "killed by signal " + std::to_string(signal) +
+                 (abbrev ? " (SIG" + std::string(abbrev) + ")" : "");
+        return -1;
+    }
+    ended_ = "exit status " + std::to_string(WEXITSTATUS(status));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -27,10 +27,14 @@ class ChildProcess {
     // Closes the pipe and waits; the exit status, or -1 for a signal or a
     // child that never started.
     int finish();
+    // How the child ended, once finished: "exit status 1", "killed by
+    // signal 9 (SIGKILL)", or "never started".
+    const std::string& howItEnded() const { return ended_; }
 
   private:
     int pid_ = -1;
     int fd_ = -1;
+    std::string ended_ = "never started";
 };
 
 // Ignores SIGPIPE while it lives: a child that dies while we write to it

@@ -48,9 +48,9 @@ TEST(CommandOptions, ASharedOptionIsRefusedInTheSameWordsByEveryCommandTakingIt)
         {{"--fps", "0"}, "--fps wants frames per second above 0 and up to 1000, not '0'", false, true, true},
         {{"--from", "-1", "--to", "2"}, "--from wants seconds from 0 on, not '-1'", false, true, true},
         {{"--at", "nan"}, "--at wants seconds from 0 on, not 'nan'", false, true, true},
-        {{"--quality", "5"}, "--quality wants 0 to 4, not '5'", true, false, false},
-        {{"--samples", "3"}, "--samples wants 0, 2 or 4, not '3'", true, false, false},
-        {{"--aspect", "16:0"}, "--aspect wants W:H or a positive number, not '16:0'", true, false, false},
+        {{"--quality", "5"}, "--quality wants 0 to 4, not '5'", true, true, false},
+        {{"--samples", "3"}, "--samples wants 0, 2 or 4, not '3'", true, true, false},
+        {{"--aspect", "16:0"}, "--aspect wants W:H or a positive number, not '16:0'", true, true, false},
         {{"--music"}, "--music needs a value", true, true, false},
         {{"--nope"}, "unknown option --nope", true, true, true},
     };
@@ -96,6 +96,15 @@ TEST(CommandOptions, SharedOptionsLandInEachCommandsFields) {
     EXPECT_EQ(render.from, 1.5);
     EXPECT_EQ(profile.from, 1.5);
     EXPECT_EQ(render.out, "x.mp4");
+    EXPECT_FALSE(render.quality.has_value());
+    EXPECT_FALSE(render.aspectRatio.has_value());
+    ASSERT_TRUE(parseRenderArguments(
+        {"demo", "-o", "x.mp4", "--quality", "4", "--samples", "0", "--aspect", "16:9"}, render, help, error))
+        << error;
+    EXPECT_EQ(render.quality, 4);
+    EXPECT_EQ(render.samples, 0);
+    ASSERT_TRUE(render.aspectRatio.has_value());
+    EXPECT_EQ(*render.aspectRatio, 16.0f / 9.0f);
     // Options given make play skip the dialog; none leave it.
     EXPECT_FALSE(play.showDialog);
     PlayOptions plain;

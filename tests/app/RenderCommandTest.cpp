@@ -96,6 +96,8 @@ TEST(RenderOutput, KindFollowsThePathAndAt) {
         {"demo.mp4", true, false, {}},   // one frame is no video
         {"f/%05d.png", true, false, {}}, // nor a sequence
         {"demo.avi", false, false, {}},
+        {"f/%03d-%d.png", false, false, {}},                            // two frame numbers
+        {"f/%03d-%%d.png", false, true, RenderOutputKind::PngSequence}, // a % and a d
     };
     for (const Case& c : cases) {
         RenderOptions o;
@@ -109,6 +111,12 @@ TEST(RenderOutput, KindFollowsThePathAndAt) {
         else
             EXPECT_FALSE(error.empty());
     }
+    RenderOptions two;
+    two.out = "f/%03d-%d.png";
+    RenderOutputKind kind{};
+    std::string error;
+    EXPECT_FALSE(classifyRenderOutput(two, kind, error));
+    EXPECT_EQ(error, "--out f/%03d-%d.png: a PNG sequence takes one frame number (such as %05d), not two");
 }
 
 TEST(RenderOutput, FrameNumbersGoOnlyIntoTheirField) {

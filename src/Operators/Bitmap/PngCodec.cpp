@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace lantern {
@@ -283,6 +284,9 @@ bool writePngFile(const Bitmap& bitmap, const std::string& path, std::string& er
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
         error = "write failed: " + std::string(std::strerror(errno));
+        // What was begun is no picture; a device written to stays.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
         return false;
     }
     return true;
