@@ -363,6 +363,7 @@ TEST_F(SceneEffects, GpuAndCpuWireDeformsAgree) {
     plane.gridPoints.setComponents({3, 41});
     plane.size.setComponents({0.3f, 1});
     SceneTransform lift; // the plane spans y -0.5..0.5; the deform wants 0..1
+    lift.scale.setComponents({1, 1, 1});
     FunctionSpline pathGpu(arc), pathCpu(arc);
 
     // GPU: SetTexture(white) below the deform, the plane lifted by +0.5 in y.
@@ -445,11 +446,13 @@ TEST_F(SceneEffects, GoldenFramesOfAllThreeEffects) {
     row.addInput(&mapper);
     row.copies.setValue(5);
     row.translationStep.setComponents({1, 0, 0});
+    row.scaleStep.setComponents({1, 1, 1});
     row.rotationJitter.setComponents({0, 0, 0.4f});
     row.seed.setValue(3);
     SceneTransform rowPlace;
     rowPlace.addInput(&row);
     rowPlace.translation.setComponents({-2, 0.6f, 0});
+    rowPlace.scale.setComponents({1, 1, 1});
 
     WireScene strip;
     strip.path.set([](float u) { return Vector3{u * 3 - 1.5f, std::sin(u * 6) * 0.3f - 0.6f, 0}; });
