@@ -75,14 +75,19 @@ using Key = std::pair<std::string, std::string>; // type, parameter
 
 // Where the text's default differs from the class on purpose. The class
 // leaves these at 0, as a file that sets nothing gets; a text that leaves
-// them out would otherwise draw nothing (a zero scale or zoom) or a flat
-// white light (a zero attenuation divides by 0).
+// them out would otherwise draw nothing (a zero scale, zoom, field of view,
+// aspect or depth range) or a flat white light (a zero attenuation divides
+// by 0).
 const std::map<Key, ParamRecord>& textOnlyDefaults() {
     static const std::map<Key, ParamRecord> table = {
         {{"SceneTransform", "scale"}, ParamRecord::constantFloats({1, 1, 1})},
         {{"SceneTransformUV", "scale"}, ParamRecord::constantFloats({1, 1, 1})},
         {{"SceneMultiply", "scaleStep"}, ParamRecord::constantFloats({1, 1, 1})},
+        {{"Camera", "fieldOfView"}, ParamRecord::constantFloats({60})},
         {{"Camera", "zoom"}, ParamRecord::constantFloats({1, 1})},
+        {{"Camera", "aspectRatio"}, ParamRecord::constantFloats({1.7777778f})},
+        {{"Camera", "near"}, ParamRecord::constantFloats({0.1f})},
+        {{"Camera", "far"}, ParamRecord::constantFloats({100})},
         {{"PointLight", "attenuation"}, ParamRecord::constantFloats({1, 0, 0})},
         {{"SceneSpotLight", "attenuation"}, ParamRecord::constantFloats({1, 0, 0})},
     };

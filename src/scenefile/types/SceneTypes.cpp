@@ -18,23 +18,25 @@ void addSceneTypes(std::vector<OperatorType>& t) {
     t.push_back({31, "SceneSwitch", Family::Scene, {}, {{"index", K::Int}}});
 
     // Projection, view and clear around one child. Roll in radians, field of
-    // view in degrees (the full angle goes into the tangent). A text without
-    // `zoom` gets 1, 1: a zoom of 0 makes an infinite frustum that draws
-    // nothing.
+    // view in degrees (the full angle goes into the tangent). The class
+    // starts every value at 0, which projects nothing (a zero zoom is an
+    // infinite frustum, a zero field of view, aspect or near plane an empty
+    // one); a text that leaves them out gets a 60 degree view at 16:9 from
+    // 0.1 to 100, zoom 1.
     t.push_back({32, "Camera", Family::Scene, {},
                  {{"unused1", K::Int},
                   {"eye", K::Vector3Float},
                   {"target", K::Vector3Float},
                   {"roll", K::Float},
                   {"unused2", K::Vector3Float},
-                  {"fieldOfView", K::Float},
+                  {"fieldOfView", K::Float, {60}},
                   {"zoom", K::Vector2Float, {1, 1}},
                   {"lensShift", K::Vector2Float},
-                  {"aspectRatio", K::Float},
+                  {"aspectRatio", K::Float, {1.7777778f}},
                   {"clearFlags", K::Int},
                   {"clearColor", K::Color},
-                  {"near", K::Float},
-                  {"far", K::Float},
+                  {"near", K::Float, {0.1f}},
+                  {"far", K::Float, {100}},
                   {"eyeOffset", K::Vector3Float},
                   {"targetOffset", K::Vector3Float}}});
 

@@ -1,7 +1,8 @@
 // What a scene text gets for the keys it leaves out must draw: a Camera
-// without `zoom` and a light without `attenuation` show a lit cube, not an
-// empty picture (a zoom of 0 is an infinite frustum) or a flat white one
-// (an attenuation of 0 divides the light by 0).
+// without `zoom` or its projection and a light without `attenuation` show
+// a lit cube, not an empty picture (a zoom of 0 is an infinite frustum, a
+// field of view, aspect or near plane of 0 an empty one) or a flat white
+// one (an attenuation of 0 divides the light by 0).
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,8 @@ std::string cubeScene(const std::string& cameraExtra, const std::string& lightEx
       - type: Camera
         eye: [0, 2, -5]
         target: [0, 0, 0]
-        fieldOfView: 60
-        aspectRatio: 1.7777778
         clearFlags: 3
         clearColor: "#203040ff"
-        near: 0.1
-        far: 100
 )" + cameraExtra +
            R"(        children:
           - type: SceneTransform
@@ -91,15 +88,21 @@ Counts drawCube(const std::string& text, const char* what) {
     return counts;
 }
 
-TEST(TextDefaults, ACameraWithoutZoomAndALightWithoutAttenuationDrawALitCube) {
+TEST(TextDefaults, ACameraWithoutZoomOrProjectionAndALightWithoutAttenuationDrawALitCube) {
     struct Case {
         const char* what;
         std::string camera, light;
-    } cases[] = {
-        {"given", "        zoom: [1, 1]\n", "                attenuation: [1, 0, 0]\n"},
-        {"no-zoom", "", "                attenuation: [1, 0, 0]\n"},
-        {"no-attenuation", "        zoom: [1, 1]\n", ""},
-        {"neither", "", ""},
+    };
+    const std::string projection =
+        "        fieldOfView: 60\n        aspectRatio: 1.7777778\n        near: 0.1\n        far: 100\n";
+    const std::string zoom = "        zoom: [1, 1]\n";
+    const std::string attenuation = "                attenuation: [1, 0, 0]\n";
+    const Case cases[] = {
+        {"given", projection + zoom, attenuation},
+        {"no-zoom", projection, attenuation},
+        {"no-projection", zoom, attenuation},
+        {"no-attenuation", projection + zoom, ""},
+        {"none", "", ""},
     };
     Counts reference;
     for (const Case& c : cases) {
