@@ -7,12 +7,16 @@
 #include <map>
 #include <set>
 
+#include "Operators/Scene/SceneReplicate.h"
+#include "Operators/Scene/SceneTransform.h"
+#include "authoring/SceneCompiler.h"
 #include "authoring/TextEncoding.h"
 #include "authoring/TypeFacts.h"
 #include "core/CompositeOperators.h"
 #include "core/FloatAdapters.h"
 #include "core/ValueOperators.h"
 #include "scenefile/OperatorFactory.h"
+#include "scenefile/SceneLoader.h"
 
 using namespace lantern;
 
@@ -178,4 +182,36 @@ TEST(TypeRows, DefaultConstantsEncodeEachKind) {
         EXPECT_EQ(got.mode, c.expected.mode) << paramKindName(c.spec.kind);
         EXPECT_TRUE(sameConstant(got, c.expected)) << paramKindName(c.spec.kind);
     }
+}
+
+// A file whose scale record carries no value (a mode byte of 3 or more)
+// leaves the scale at 0, as every such record does; a text that leaves the
+// key out gets 1.
+TEST(TypeRows, AScaleRecordWithoutAValueLeavesZeroAndALeftOutKeyGetsOne) {
+    const CompiledScene compiled = compileScene(R"(operators:
+  - {type: SceneTransform, name: rawTransform, scale: {rawMode: 3}}
+  - {type: SceneTransformUV, name: rawUv, scale: {rawMode: 200}}
+  - {type: SceneMultiply, name: rawMultiply, scaleStep: {rawMode: 3}}
+  - {type: SceneTransform, name: textTransform}
+  - {type: SceneTransformUV, name: textUv}
+  - {type: SceneMultiply, name: textMultiply}
+)",
+                                                CompileOptions{});
+    LoadOptions options;
+    options.precompute = false;
+    auto demo = loadInflatedDemo(compiled.inflated(), options);
+    ASSERT_TRUE(demo);
+    auto item = [&](const char* name) { return demo->item(compiled.mainItems.at(name)); };
+    auto scaleOf = [&](const char* name) -> Vector3 {
+        Operator* op = item(name);
+        if (auto* t = dynamic_cast<SceneTransform*>(op)) return t->scale.getVector();
+        if (auto* uv = dynamic_cast<SceneTransformUV*>(op)) return uv->scale.getVector();
+        if (auto* m = dynamic_cast<SceneMultiply*>(op)) return m->scaleStep.getVector();
+        ADD_FAILURE() << name << " is not a transform";
+        return {};
+    };
+    for (const char* name : {"rawTransform", "rawUv", "rawMultiply"})
+        EXPECT_EQ(scaleOf(name), (Vector3{0, 0, 0})) << name;
+    for (const char* name : {"textTransform", "textUv", "textMultiply"})
+        EXPECT_EQ(scaleOf(name), (Vector3{1, 1, 1})) << name;
 }
