@@ -363,13 +363,13 @@ TEST_F(SceneEffects, GpuAndCpuWireDeformsAgree) {
     plane.gridPoints.setComponents({3, 41});
     plane.size.setComponents({0.3f, 1});
     SceneTransform lift; // the plane spans y -0.5..0.5; the deform wants 0..1
-    lift.scale.setComponents({1, 1, 1});
     FunctionSpline pathGpu(arc), pathCpu(arc);
 
     // GPU: SetTexture(white) below the deform, the plane lifted by +0.5 in y.
     auto planeLeaf = leafOf(plane);
     lift.addInput(planeLeaf.get());
     lift.translation.setComponents({0, 0.5f, 0});
+    lift.scale.setComponents({1, 1, 1});
     auto white = FixedTexture::solid(2, 2, {255, 255, 255, 255});
     SetTexture textured;
     textured.addInput(&lift);
