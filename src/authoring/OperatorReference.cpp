@@ -2,7 +2,6 @@
 
 #include "authoring/TextEncoding.h"
 #include "authoring/TypeFacts.h"
-#include "scenefile/OperatorFactory.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {
@@ -90,8 +89,7 @@ std::string operatorReferenceMarkdown() {
         for (const OperatorType& type : operatorTypes()) {
             if (type.parameterOnly || type.family != family) continue;
             section += "#### " + type.name + "\n\n";
-            section += "Type id " + std::to_string(type.id) +
-                       (hasOperatorClass(type.id) ? "" : "; not in this build yet") + ".";
+            section += "Type id " + std::to_string(type.id) + ".";
             if (type.special == SpecialRecord::Png)
                 section += " Needs `png`: a PNG file next to the scene or `{base64: ...}`.";
             if (type.special == SpecialRecord::Mesh)

@@ -210,27 +210,24 @@ class Compiler : private SceneTextReader {
         int32_t source = resolve(target, section);
         const PendingOperator& src = section.ops[source - 1];
         const TypeFacts& facts = typeFacts(*src.type);
-        if (facts.constructible) {
-            int n = componentCount(spec.kind);
-            std::string problem;
-            switch (spec.kind) {
-            case ParamKind::Float:
-            case ParamKind::Int:
-                if (!facts.floatValue) problem = "an operator whose value is a float";
-                break;
-            case ParamKind::String:
-                if (!facts.stringValue) problem = "an operator whose value is text";
-                break;
-            default:
-                if (facts.adapterComponents != n)
-                    problem =
-                        "a float adapter of " + std::to_string(n) + " components, one input per component";
-            }
-            if (!problem.empty())
-                fail(target, "'" + target.Scalar() + "' is a " + src.type->name + ", which cannot feed the " +
-                                 paramKindName(spec.kind) + " parameter '" + spec.name + "': expected " +
-                                 problem);
+        int n = componentCount(spec.kind);
+        std::string problem;
+        switch (spec.kind) {
+        case ParamKind::Float:
+        case ParamKind::Int:
+            if (!facts.floatValue) problem = "an operator whose value is a float";
+            break;
+        case ParamKind::String:
+            if (!facts.stringValue) problem = "an operator whose value is text";
+            break;
+        default:
+            if (facts.adapterComponents != n)
+                problem = "a float adapter of " + std::to_string(n) + " components, one input per component";
         }
+        if (!problem.empty())
+            fail(target, "'" + target.Scalar() + "' is a " + src.type->name + ", which cannot feed the " +
+                             paramKindName(spec.kind) + " parameter '" + spec.name + "': expected " +
+                             problem);
         section.edges[source - 1].push_back(
             {owner, false, target.Mark(), "the reference to '" + target.Scalar() + "'"});
         return ParamRecord::connected(source);
@@ -633,7 +630,7 @@ class Compiler : private SceneTextReader {
             const OperatorType& type = *main.ops[id - 1].type;
             if (k < 5) {
                 const TypeFacts& facts = typeFacts(type);
-                if (facts.constructible && !facts.floatValue)
+                if (!facts.floatValue)
                     fail(
                         v,
                         "'" + key +

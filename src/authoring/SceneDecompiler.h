@@ -1,7 +1,7 @@
 #pragma once
 // A data.bin back to scene text. Operators get names derived from their
 // type (cube1 is the file's first Cube), written only where something
-// refers to them; parameters equal to the class default are left out.
+// refers to them; parameters equal to the type table's default are left out.
 // Compiling the text gives the same bytes again.
 
 #include <cstdint>

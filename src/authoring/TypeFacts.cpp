@@ -1,83 +1,31 @@
 #include "authoring/TypeFacts.h"
 
-#include <algorithm>
+#include <cassert>
 #include <map>
+#include <mutex>
 
 #include "authoring/TextEncoding.h"
-#include "core/CompositeOperators.h"
-#include "core/FloatAdapters.h"
-#include "core/ValueOperators.h"
-#include "scenefile/OperatorFactory.h"
 
 namespace lantern {
 
 namespace {
 
-template <typename Composite> bool readComponents(Operator* op, ParamRecord& out) {
-    auto* composite = dynamic_cast<Composite*>(op);
-    if (!composite) return false;
-    out.words.clear();
-    for (auto v : composite->getComponents()) {
-        if constexpr (std::is_same_v<decltype(v), float>)
-            out.words.push_back(floatToBits(v));
-        else
-            out.words.push_back(static_cast<uint32_t>(v));
-    }
-    return true;
+uint32_t floatWord(const DefaultNumber& n) {
+    return floatToBits(n.isFloat ? n.floatValue : static_cast<float>(n.intValue));
 }
 
-// The current constant of one parameter operator; false when it is not the
-// class the schema says, and the caller keeps the zero.
-bool readDefault(Operator* op, ParamKind kind, ParamRecord& out) {
-    switch (kind) {
-    case ParamKind::Float:
-        if (auto* f = dynamic_cast<FloatOperator*>(op)) return out.words = {floatToBits(f->getValue())}, true;
-        return false;
-    case ParamKind::Int:
-        if (auto* i = dynamic_cast<IntOperator*>(op))
-            return out.words = {static_cast<uint32_t>(i->getValue())}, true;
-        return false;
-    case ParamKind::String:
-        if (auto* s = dynamic_cast<StringOperator*>(op)) return out.text = s->getValue().str(), true;
-        return false;
-    case ParamKind::Color:
-        if (auto* c = dynamic_cast<ColorOperator*>(op)) {
-            auto rgba = c->getComponents();
-            out.words = {uint32_t(rgba[0]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]) << 16 |
-                         uint32_t(rgba[3]) << 24};
-            return true;
-        }
-        return false;
-    case ParamKind::Vector2Float:
-        return readComponents<Vector2FloatOperator>(op, out);
-    case ParamKind::Vector2Int:
-        return readComponents<Vector2IntOperator>(op, out);
-    case ParamKind::Vector3Float:
-        return readComponents<VectorOperator<FloatOperator, float, 3, 5>>(op, out);
-    case ParamKind::Vector3Int:
-        return readComponents<Vector3IntOperator>(op, out);
-    case ParamKind::Vector4Float:
-        return readComponents<Vector4FloatOperator>(op, out);
-    }
-    return false;
+uint32_t intWord(const DefaultNumber& n) {
+    assert(!n.isFloat && "an int parameter's default is spelt as an int");
+    return static_cast<uint32_t>(n.intValue);
 }
 
 TypeFacts learn(const OperatorType& type) {
     TypeFacts facts;
     for (const auto& p : type.params)
-        facts.defaults.push_back(zeroConstant(p.kind));
-    std::unique_ptr<Operator> op = constructOperator(type.id);
-    if (!op) return facts;
-    facts.constructible = true;
-    int n = std::min<int>(op->parameterCount(), static_cast<int>(type.params.size()));
-    for (int i = 0; i < n; ++i) {
-        ParamRecord value = zeroConstant(type.params[i].kind);
-        if (readDefault(op->parameter(i), type.params[i].kind, value)) facts.defaults[i] = std::move(value);
-    }
-    facts.floatValue = dynamic_cast<FloatOperator*>(op.get()) != nullptr;
-    facts.stringValue = dynamic_cast<StringOperator*>(op.get()) != nullptr;
-    if (auto* adapter = dynamic_cast<FloatAdapter*>(op.get()))
-        facts.adapterComponents = adapter->componentCount();
+        facts.defaults.push_back(defaultConstant(p));
+    facts.floatValue = type.offers == Offer::Float;
+    facts.stringValue = type.offers == Offer::String;
+    facts.adapterComponents = adapterComponents(type.offers);
     return facts;
 }
 
@@ -89,6 +37,34 @@ ParamRecord zeroConstant(ParamKind kind) {
         p.words = {0};
     else if (kind != ParamKind::String)
         p.words.assign(static_cast<size_t>(componentCount(kind)), 0);
+    return p;
+}
+
+ParamRecord defaultConstant(const ParamSpec& spec) {
+    ParamRecord p = zeroConstant(spec.kind);
+    const auto& n = spec.byDefault.numbers;
+    if (spec.kind == ParamKind::String) {
+        p.text = spec.byDefault.text;
+        return p;
+    }
+    if (n.empty()) return p;
+    assert(n.size() == static_cast<size_t>(componentCount(spec.kind)) && "one default number per component");
+    switch (spec.kind) {
+    case ParamKind::Color:
+        p.words[0] = 0;
+        for (size_t k = 0; k < 4 && k < n.size(); ++k)
+            p.words[0] |= (intWord(n[k]) & 0xFF) << (8 * k);
+        break;
+    case ParamKind::Int:
+    case ParamKind::Vector2Int:
+    case ParamKind::Vector3Int:
+        for (size_t k = 0; k < p.words.size() && k < n.size(); ++k)
+            p.words[k] = intWord(n[k]);
+        break;
+    default:
+        for (size_t k = 0; k < p.words.size() && k < n.size(); ++k)
+            p.words[k] = floatWord(n[k]);
+    }
     return p;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Making operators by type id, from every family this build links. The
-// loader, the authoring tools (which read class defaults) and the tests
-// use it; the type table and the format code do not.
+// loader and the tests use it; the type table, the format code and the
+// authoring tools do not.
 
 #include <cstdint>
 #include <memory>

@@ -100,6 +100,19 @@ int32_t valueTypeId(ParamKind kind) {
     return 0;
 }
 
+int adapterComponents(Offer offer) {
+    switch (offer) {
+    case Offer::Adapter2:
+        return 2;
+    case Offer::Adapter3:
+        return 3;
+    case Offer::Adapter4:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 std::vector<OperatorType> buildTable() {

@@ -6,10 +6,16 @@
 // register their constructors apart (scenefile/OperatorFactory.h), so the
 // format can be read and written without linking any operator family.
 //
+// Each row also holds what the authoring text needs to know of a type
+// without building it: the default of every parameter that a text leaves
+// out, and what the type offers to a connected parameter. A test builds
+// every class and checks the rows against it.
+//
 // Rows live with their family in scenefile/types/<Family>Types.cpp and are
 // gathered into the one table here. Ids are never renumbered or reused.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +63,46 @@ enum class SpecialRecord : uint8_t {
     Mesh,  // an embedded mesh record
 };
 
+// One number of a default as the row spells it: an int (12) or a float
+// (0.5f). A float kind takes either; an int kind only ints. Plain double
+// literals do not convert, so a row cannot round a value twice.
+struct DefaultNumber {
+    constexpr DefaultNumber(int v) : isFloat(false), intValue(v) {}
+    constexpr DefaultNumber(float v) : isFloat(true), floatValue(v) {}
+    bool isFloat;
+    int32_t intValue = 0;
+    float floatValue = 0;
+};
+
+// The authoring default of a parameter: what the compiler writes as the
+// constant when the text leaves the parameter out, and what the decompiler
+// leaves out again. Empty means zero (empty text). Otherwise one number
+// per component; a colour has four, red, green, blue, alpha (0..255).
+struct ParamDefault {
+    std::vector<DefaultNumber> numbers;
+    std::string text; // a string parameter's
+    ParamDefault() = default;
+    ParamDefault(std::initializer_list<DefaultNumber> n) : numbers(n) {}
+    ParamDefault(const char* t) : text(t) {}
+};
+
 struct ParamSpec {
     std::string name; // lowerCamelCase; the authoring format's key
     ParamKind kind;
+    ParamDefault byDefault = {};
 };
+
+// What an operator offers to a parameter connected to it (mode 2).
+enum class Offer : uint8_t {
+    Nothing,
+    Float,    // its value is a float: feeds float and int parameters
+    String,   // its value is a string: feeds string parameters
+    Adapter2, // a float adapter of 2, 3 or 4 components, one input per
+    Adapter3, // component: feeds vectors and colours of that many
+    Adapter4, // components
+};
+// The components of an adapter offer; 0 for the others.
+int adapterComponents(Offer offer);
 
 struct OperatorType {
     int32_t id = 0;
@@ -74,6 +116,7 @@ struct OperatorType {
     // constructor or an animated parameter record), never by the file's
     // operator records: ids 1..8.
     bool parameterOnly = false;
+    Offer offers = Offer::Nothing;
 };
 
 // Every row, sorted by id.

@@ -91,3 +91,31 @@ TEST(TypeTable, FactoryMakesOnlyFileLevelIds) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->typeId(), 104);
 }
+
+// A row's default has one number per component (or none, for zero), ints
+// only for int kinds and colours, bytes for colours, text only for texts.
+TEST(TypeTable, RowDefaultsFitTheirKinds) {
+    int given = 0;
+    for (const auto& t : operatorTypes()) {
+        for (const auto& p : t.params) {
+            const auto& d = p.byDefault;
+            const std::string where = t.name + "." + p.name;
+            if (p.kind == ParamKind::String) {
+                EXPECT_TRUE(d.numbers.empty()) << where;
+                given += !d.text.empty();
+                continue;
+            }
+            EXPECT_TRUE(d.text.empty()) << where;
+            if (d.numbers.empty()) continue;
+            ++given;
+            EXPECT_EQ(d.numbers.size(), static_cast<size_t>(componentCount(p.kind))) << where;
+            const bool ints = p.kind == ParamKind::Int || p.kind == ParamKind::Vector2Int ||
+                              p.kind == ParamKind::Vector3Int || p.kind == ParamKind::Color;
+            for (const auto& n : d.numbers) {
+                if (ints) EXPECT_FALSE(n.isFloat) << where;
+                if (p.kind == ParamKind::Color) EXPECT_TRUE(n.intValue >= 0 && n.intValue <= 255) << where;
+            }
+        }
+    }
+    EXPECT_GT(given, 0);
+}

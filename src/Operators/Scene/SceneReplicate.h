@@ -36,7 +36,7 @@ class SceneMultiply : public SceneOperator {
     IntOperator& copies = addParameter<IntOperator>(0);
     Vector3FloatOperator& translationStep = addParameter<Vector3FloatOperator>();
     Vector3FloatOperator& rotationStep = addParameter<Vector3FloatOperator>();
-    Vector3FloatOperator& scaleStep = addParameter<Vector3FloatOperator>(std::array<float, 3>{1, 1, 1});
+    Vector3FloatOperator& scaleStep = addParameter<Vector3FloatOperator>(); // 0 until the file sets it
     Vector3FloatOperator& translationJitter = addParameter<Vector3FloatOperator>();
     Vector3FloatOperator& rotationJitter = addParameter<Vector3FloatOperator>();
     Vector3FloatOperator& scaleJitter = addParameter<Vector3FloatOperator>();

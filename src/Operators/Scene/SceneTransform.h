@@ -31,7 +31,7 @@ class SceneTransform : public SceneOperator {
 
     Vector3FloatOperator& translation = addParameter<Vector3FloatOperator>();
     Vector3FloatOperator& rotation = addParameter<Vector3FloatOperator>(); // radians about x, y, z
-    Vector3FloatOperator& scale = addParameter<Vector3FloatOperator>(std::array<float, 3>{1, 1, 1});
+    Vector3FloatOperator& scale = addParameter<Vector3FloatOperator>();    // 0 until the file sets it
     Vector3FloatOperator& pivot = addParameter<Vector3FloatOperator>();
 
   private:
@@ -55,7 +55,7 @@ class SceneTransformUV : public SceneOperator {
     IntOperator& unit = addParameter<IntOperator>(0); // 0 or 1; negative: both
     Vector3FloatOperator& translation = addParameter<Vector3FloatOperator>();
     Vector3FloatOperator& rotation = addParameter<Vector3FloatOperator>();
-    Vector3FloatOperator& scale = addParameter<Vector3FloatOperator>(std::array<float, 3>{1, 1, 1});
+    Vector3FloatOperator& scale = addParameter<Vector3FloatOperator>(); // 0 until the file sets it
 
   private:
     int32_t unit_ = 0;

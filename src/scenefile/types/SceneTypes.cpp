@@ -18,21 +18,25 @@ void addSceneTypes(std::vector<OperatorType>& t) {
     t.push_back({31, "SceneSwitch", Family::Scene, {}, {{"index", K::Int}}});
 
     // Projection, view and clear around one child. Roll in radians, field of
-    // view in degrees (the full angle goes into the tangent).
+    // view in degrees (the full angle goes into the tangent). The class
+    // starts every value at 0, which projects nothing (a zero zoom is an
+    // infinite frustum, a zero field of view, aspect or near plane an empty
+    // one); a text that leaves them out gets a 60 degree view at 16:9 from
+    // 0.1 to 100, zoom 1.
     t.push_back({32, "Camera", Family::Scene, {},
                  {{"unused1", K::Int},
                   {"eye", K::Vector3Float},
                   {"target", K::Vector3Float},
                   {"roll", K::Float},
                   {"unused2", K::Vector3Float},
-                  {"fieldOfView", K::Float},
-                  {"zoom", K::Vector2Float},
+                  {"fieldOfView", K::Float, {60}},
+                  {"zoom", K::Vector2Float, {1, 1}},
                   {"lensShift", K::Vector2Float},
-                  {"aspectRatio", K::Float},
+                  {"aspectRatio", K::Float, {1.7777778f}},
                   {"clearFlags", K::Int},
                   {"clearColor", K::Color},
-                  {"near", K::Float},
-                  {"far", K::Float},
+                  {"near", K::Float, {0.1f}},
+                  {"far", K::Float, {100}},
                   {"eyeOffset", K::Vector3Float},
                   {"targetOffset", K::Vector3Float}}});
 
@@ -64,11 +68,13 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                  {{"unit", K::Int}, {"unused1", K::Int}, {"wrapS", K::Int}, {"wrapT", K::Int}}});
 
     // Copies of the child along a chained step transform with seeded jitter.
+    // The class starts its step scale at 0, as every value does that a file
+    // leaves unset; a text without `scaleStep` gets 1, 1, 1.
     t.push_back({37, "SceneMultiply", Family::Scene, {},
                  {{"copies", K::Int},
                   {"translationStep", K::Vector3Float},
                   {"rotationStep", K::Vector3Float},
-                  {"scaleStep", K::Vector3Float},
+                  {"scaleStep", K::Vector3Float, {1, 1, 1}},
                   {"translationJitter", K::Vector3Float},
                   {"rotationJitter", K::Vector3Float},
                   {"scaleJitter", K::Vector3Float},
@@ -78,11 +84,12 @@ void addSceneTypes(std::vector<OperatorType>& t) {
     // modelview rotation.
     t.push_back({38, "MeshToScene", Family::Scene, {}, {{"billboard", K::Int}}});
 
-    // Modelview transform about a pivot; rotation in radians.
+    // Modelview transform about a pivot; rotation in radians. The class
+    // starts its scale at 0; a text without `scale` gets 1, 1, 1.
     t.push_back({40, "SceneTransform", Family::Scene, {},
                  {{"translation", K::Vector3Float},
                   {"rotation", K::Vector3Float},
-                  {"scale", K::Vector3Float},
+                  {"scale", K::Vector3Float, {1, 1, 1}},
                   {"pivot", K::Vector3Float}}});
 
     // Fixed-function fog for its children.
@@ -93,12 +100,13 @@ void addSceneTypes(std::vector<OperatorType>& t) {
                   {"start", K::Float},
                   {"end", K::Float}}});
 
-    // Texture-matrix transform on unit 0 or 1 (negative: both).
+    // Texture-matrix transform on unit 0 or 1 (negative: both). The class
+    // starts its scale at 0; a text without `scale` gets 1, 1, 1.
     t.push_back({44, "SceneTransformUV", Family::Scene, {},
                  {{"unit", K::Int},
                   {"translation", K::Vector3Float},
                   {"rotation", K::Vector3Float},
-                  {"scale", K::Vector3Float}}});
+                  {"scale", K::Vector3Float, {1, 1, 1}}}});
 
     // Depth test and write mode for the child (0 test+write, 1 test only, 2 off).
     t.push_back({47, "ZBuffer", Family::Scene, {}, {{"depthMode", K::Int}, {"depthFunction", K::Int}}});
@@ -120,13 +128,15 @@ void addSceneTypes(std::vector<OperatorType>& t) {
     t.push_back({52, "SceneNormalMapper", Family::Scene, {},
                  {{"parallaxScale", K::Float}, {"vertexColorIntensity", K::Float}}});
 
-    // GL light at the node's origin; intensity scales ambient, diffuse, specular.
+    // GL light at the node's origin; intensity scales ambient, diffuse,
+    // specular. A text without `attenuation` gets constant 1 and no fall-off:
+    // all zero would divide the light by 0.
     t.push_back({55, "PointLight", Family::Scene, {},
                  {{"ambient", K::Color},
                   {"diffuse", K::Color},
                   {"specular", K::Color},
                   {"intensity", K::Vector3Float},
-                  {"attenuation", K::Vector3Float},
+                  {"attenuation", K::Vector3Float, {1, 0, 0}},
                   {"enabled", K::Int}}});
 
     // Camera-facing dust billboards wrapping around the camera, with an atlas
@@ -177,13 +187,14 @@ void addSceneTypes(std::vector<OperatorType>& t) {
     // Draws one child of its first input, chosen by index.
     t.push_back({95, "SceneExtract", Family::Scene, {}, {{"index", K::Int}}});
 
-    // Spot light along +z, optionally casting a shadow map.
+    // Spot light along +z, optionally casting a shadow map; without
+    // `attenuation` as the point light.
     t.push_back({96, "SceneSpotLight", Family::Scene, {},
                  {{"ambient", K::Color},
                   {"diffuse", K::Color},
                   {"specular", K::Color},
                   {"intensity", K::Vector3Float},
-                  {"attenuation", K::Vector3Float},
+                  {"attenuation", K::Vector3Float, {1, 0, 0}},
                   {"spotCutoff", K::Float},
                   {"spotExponent", K::Float},
                   {"enabled", K::Int},

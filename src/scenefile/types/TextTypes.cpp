@@ -1,4 +1,5 @@
-// Text operators: strings for the text rasteriser and StringToFloat.
+// Text operators: strings for the text rasteriser and StringToFloat; each
+// is a string operator that can feed string parameters.
 
 #include "scenefile/TypeTable.h"
 
@@ -11,9 +12,11 @@ void addTextTypes(std::vector<OperatorType>& t) {
                  "TextSubLine",
                  Family::Text,
                  {},
-                 {{"expression", P::String}, {"mode", P::Int}, {"index", P::Int}}});
+                 {{"expression", P::String, "\n"}, {"mode", P::Int, {1}}, {"index", P::Int}}});
     t.push_back({112, "TextAdd", Family::Text, {}, {}});
-    t.push_back({113, "TextFromFloat", Family::Text, {}, {{"format", P::String}}});
+    t.push_back({113, "TextFromFloat", Family::Text, {}, {{"format", P::String, "%f"}}});
+    for (auto& type : t)
+        if (type.family == Family::Text) type.offers = Offer::String;
 }
 
 } // namespace lantern

@@ -19,8 +19,8 @@ void addValueTypes(std::vector<OperatorType>& t) {
     t.push_back({6, "Vector3IntOperator", Family::Value, {}, {{"value", K::Vector3Int}}, kNone, kParameterOnly});
     t.push_back({7, "Vector4FloatOperator", Family::Value, {}, {{"value", K::Vector4Float}}, kNone, kParameterOnly});
     t.push_back({8, "AnimationOperator", Family::Animation, {}, {}, SpecialRecord::Curve, kParameterOnly});
-    t.push_back({14, "FloatOperator", Family::Value, {}, {{"value", K::Float}}});
-    t.push_back({104, "StringOperator", Family::Value, {}, {{"value", K::String}}});
+    t.push_back({14, "FloatOperator", Family::Value, {}, {{"value", K::Float}}, kNone, false, Offer::Float});
+    t.push_back({104, "StringOperator", Family::Value, {}, {{"value", K::String}}, kNone, false, Offer::String});
     // clang-format on
 }
 

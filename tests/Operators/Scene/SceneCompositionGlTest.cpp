@@ -30,6 +30,7 @@ TEST_F(SceneComposition, TransformTurnsAndScalesAboutThePivot) {
     SceneAdd child;
     SceneTransform t;
     t.addInput(&child);
+    t.scale.setComponents({1, 1, 1}); // a built transform starts at scale 0, as a file leaves it
     t.pivot.setComponents({1, 0, 0});
     t.rotation.setComponents({0, 0, 1.5707964f});
     t.update();
@@ -115,6 +116,7 @@ TEST_F(SceneComposition, MultiplyPlacesCopiesAlongTheStepAndDrawsNineValuesEach)
     mul.addInput(&probe);
     mul.copies.setValue(3);
     mul.translationStep.setComponents({1, 0, 0});
+    mul.scaleStep.setComponents({1, 1, 1});
     mul.seed.setValue(77);
     mul.update();
 
@@ -196,6 +198,7 @@ TEST_F(SceneComposition, MultiplyDrawsCopiesWherePixelsShowThem) {
     mul.addInput(leaf.get());
     mul.copies.setValue(3);
     mul.translationStep.setComponents({1, 0, 0});
+    mul.scaleStep.setComponents({1, 1, 1});
     SceneToRender render;
     render.addInput(&mul);
     orthoView(2);
@@ -275,6 +278,7 @@ TEST_F(SceneComposition, PointToTurnsEachMeshToTheTarget) {
     SceneTransform place;
     place.addInput(leaf.get());
     place.translation.setComponents({0.5f, 0, 0});
+    place.scale.setComponents({1, 1, 1});
     ScenePointTo point;
     point.addInput(&place);
     SceneToRender render;
@@ -311,9 +315,11 @@ TEST_F(SceneComposition, PointToRebuildsOnlyWhenItsInputChanges) {
     mul.addInput(leafA.get());
     mul.copies.setValue(3);
     mul.translationStep.setComponents({0, 2, 0});
+    mul.scaleStep.setComponents({1, 1, 1});
     SceneTransform moved;
     moved.addInput(leafB.get());
     moved.translation.setComponents({5, 0, 0});
+    moved.scale.setComponents({1, 1, 1});
     SceneAdd group;
     group.addInput(&mul);
     group.addInput(&moved);

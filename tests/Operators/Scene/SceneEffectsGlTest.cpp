@@ -407,6 +407,7 @@ TEST_F(SceneEffects, GpuAndCpuWireDeformsAgree) {
     auto planeLeaf = leafOf(plane);
     lift.addInput(planeLeaf.get());
     lift.translation.setComponents({0, 0.5f, 0});
+    lift.scale.setComponents({1, 1, 1});
     auto white = FixedTexture::solid(2, 2, {255, 255, 255, 255});
     SetTexture textured;
     textured.addInput(&lift);
@@ -497,11 +498,13 @@ TEST_F(SceneEffects, GoldenFramesOfAllThreeEffects) {
     row.addInput(&mapper);
     row.copies.setValue(5);
     row.translationStep.setComponents({1, 0, 0});
+    row.scaleStep.setComponents({1, 1, 1});
     row.rotationJitter.setComponents({0, 0, 0.4f});
     row.seed.setValue(3);
     SceneTransform rowPlace;
     rowPlace.addInput(&row);
     rowPlace.translation.setComponents({-2, 0.6f, 0});
+    rowPlace.scale.setComponents({1, 1, 1});
 
     WireScene strip;
     strip.path.set([](float u) { return Vector3{u * 3 - 1.5f, std::sin(u * 6) * 0.3f - 0.6f, 0}; });

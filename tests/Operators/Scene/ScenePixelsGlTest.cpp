@@ -42,6 +42,7 @@ class ScenePixels : public testing::SceneGl {
         auto& t = parts.make<SceneTransform>();
         set3(t.translation, translation.x, translation.y, translation.z);
         set3(t.rotation, rotation.x, rotation.y, rotation.z);
+        set3(t.scale, 1, 1, 1);
         return t;
     }
     // A flat grid of n x n quads of side `size` in the x-y plane facing +z:
