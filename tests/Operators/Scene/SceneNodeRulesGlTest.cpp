@@ -203,6 +203,7 @@ TEST_F(SceneNodeRules, EachRuleShowsOnPixels) {
          [&] {
              auto& uv = parts.make<SceneTransformUV>();
              uv.unit.setValue(2);
+             set3(uv.scale, 1, 1, 1);
              set3(uv.translation, 0.5f, 0, 0);
              uv.addInput(&parts.make<UnitTwoQuad>());
              const Bitmap b = render(uv, 64, 64);
