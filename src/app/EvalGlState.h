@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GlStateSnapshot.h"
+#include "Operators/Render/GlStateSnapshot.h"
 #include "core/OperatorProfiler.h"
 
 namespace lantern {

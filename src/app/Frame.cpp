@@ -32,14 +32,6 @@ void drawProgressBar(float p) {
 
 } // namespace
 
-void beginFrameLoop() {
-    glClearColor(0, 0, 0, 0);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_MULTISAMPLE);
-}
-
 void forEachClipTarget(float t, const std::function<void(RenderOperator&)>& visit) {
     DemoContext& context = demoContext();
     beginFrameWork();

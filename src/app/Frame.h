@@ -6,12 +6,9 @@
 #include <functional>
 
 #include "core/Operator.h"
+#include "platform/GlStartup.h" // beginFrameLoop
 
 namespace lantern {
-
-// GL state set once before the first frame: black clear colour, no
-// lighting, depth test with GL_LESS, multisampling on.
-void beginFrameLoop();
 
 class RenderOperator;
 

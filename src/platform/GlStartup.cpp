@@ -62,4 +62,12 @@ bool openHeadlessGl(DemoWindow& window, const DisplaySettings& settings, const W
     return prepareDemoGl(error);
 }
 
+void beginFrameLoop() {
+    glClearColor(0, 0, 0, 0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_MULTISAMPLE);
+}
+
 } // namespace lantern

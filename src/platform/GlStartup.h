@@ -28,4 +28,8 @@ bool prepareDemoGl(std::string& error);
 bool openHeadlessGl(DemoWindow& window, const DisplaySettings& settings, const WindowConfig& config,
                     std::string& error);
 
+// GL state set once before the first frame: black clear colour, no
+// lighting, depth test with GL_LESS, multisampling on.
+void beginFrameLoop();
+
 } // namespace lantern

@@ -17,6 +17,7 @@
 #include "GlFixture.h"
 #include "Operators/Bitmap/Bitmap.h"
 #include "Operators/Render/ActiveTarget.h"
+#include "Operators/Render/GlStateSnapshot.h"
 #include "Operators/Render/RenderReadback.h"
 #include "Operators/Render/RenderTarget.h"
 #include "Operators/Scene/Camera.h"
@@ -26,7 +27,6 @@
 #include "Operators/Scene/SceneToRender.h"
 #include "Operators/Scene/StateNodes.h"
 #include "app/Frame.h"
-#include "app/GlStateSnapshot.h"
 #include "glsl/GlEntryPoints.h"
 
 namespace lantern::testing {

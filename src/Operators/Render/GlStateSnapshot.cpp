@@ -1,4 +1,4 @@
-#include "app/GlStateSnapshot.h"
+#include "Operators/Render/GlStateSnapshot.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
