@@ -1,0 +1,105 @@
+// The showcase at its low quality levels: every 3D part still shows the
+// picture of the default level (the same scene, softer), and the level is
+// really applied (the pixels differ from the default's).
+//
+// The level is set in a scratch copy of the showcase: `qualitySetting`
+// holds it and the settings binding goes to an operator nothing reads.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestKit.h"
+#include "app/OfflineRenderer.h"
+
+using namespace lantern;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the showcase whose quality is `level` whatever the settings.
+fs::path showcaseAtLevel(const test::ScratchFolder& scratch, int level) {
+    const fs::path from = test::repositoryRoot() / "examples" / "showcase";
+    const fs::path to = scratch / ("level" + std::to_string(level));
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string text = test::readText(to / "showcase.yaml");
+    const std::string op = "  - {type: FloatOperator, name: qualitySetting, value: 2}\n";
+    const std::string binding = "  quality: qualitySetting\n";
+    const size_t a = text.find(op), b = text.find(binding);
+    if (a == std::string::npos || b == std::string::npos) return {};
+    text.replace(b, binding.size(), "  quality: qualityUnread\n");
+    text.replace(a, op.size(),
+                 "  - {type: FloatOperator, name: qualitySetting, value: " + std::to_string(level) +
+                     "}\n  - {type: FloatOperator, name: qualityUnread, value: 2}\n");
+    test::writeText(to / "showcase.yaml", text);
+    return to;
+}
+
+// The frame at t after the four frames before it at 30 fps (motion blur
+// and the smoothed levels need frames before).
+std::vector<uint8_t> frameAt(OfflineRenderer& renderer, double t) {
+    std::vector<uint8_t> last;
+    for (int64_t i = 0; i <= 4; ++i)
+        last = renderer.renderFrame(renderFrameTime(t - 4.0 / 30, i, 30));
+    return last;
+}
+
+TEST(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
+    test::pinFonts();
+    constexpr int W = 320, H = 180;
+    test::ScratchFolder scratch("showcase-quality");
+    const double times[] = {22.0, 40.0, 70.0, 98.0}; // lantern, tunnel, garden, city
+    std::vector<std::vector<uint8_t>> frames[3];
+    for (int level : {0, 1, 2}) {
+        const fs::path folder = showcaseAtLevel(scratch, level);
+        ASSERT_FALSE(folder.empty()) << "the showcase's quality operator or binding moved";
+        RenderOptions o;
+        o.file = folder.string();
+        o.width = W;
+        o.height = H;
+        OfflineRenderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.open(o, error)) << error;
+        for (double t : times)
+            frames[level].push_back(frameAt(renderer, t));
+    }
+    for (int level : {0, 1}) {
+        for (size_t k = 0; k < std::size(times); ++k) {
+            SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(times[k]));
+            const auto& low = frames[level][k];
+            const auto& medium = frames[2][k];
+            ASSERT_EQ(low.size(), size_t(W) * H * 4);
+            double sum = 0;
+            int64_t lit = 0;
+            double s1[2] = {0, 0}, s2[2] = {0, 0}; // luminance sums: low, medium
+            for (size_t i = 0; i < low.size(); i += 4) {
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(low[i + c]) - int(medium[i + c]));
+                if (low[i] + low[i + 1] + low[i + 2] > 90) ++lit;
+                const double y[2] = {double(low[i] + low[i + 1] + low[i + 2]),
+                                     double(medium[i] + medium[i + 1] + medium[i + 2])};
+                for (int v = 0; v < 2; ++v) {
+                    s1[v] += y[v];
+                    s2[v] += y[v] * y[v];
+                }
+            }
+            const double n = double(W) * H;
+            const double mean = sum / (n * 3);
+            auto deviation = [&](int v) { return std::sqrt(s2[v] / n - (s1[v] / n) * (s1[v] / n)); };
+            EXPECT_GT(mean, 0.0) << "the level changes nothing";
+            // The city loses its sharpening and its fine windows most: up
+            // to a mean of about 15 of 255 there.
+            EXPECT_LT(mean, 20.0) << "the level no longer looks like the default";
+            EXPECT_GT(lit, W * H / 50) << "nearly black";
+            // A picture of one colour, or one stretched from a few texels,
+            // loses the contrast of the default's.
+            EXPECT_GT(deviation(0), 0.6 * deviation(1)) << "the picture lost its detail";
+        }
+    }
+}
+
+} // namespace
