@@ -9,8 +9,8 @@
 #include <zlib.h>
 
 #include "Operators/Bitmap/ExternalBitmap.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 
 using namespace lantern;
 

@@ -21,8 +21,8 @@
 #include "Operators/Mesh/MeshPrimitives.h"
 #include "Operators/Spline/SplineGenerators.h"
 #include "core/ByteReader.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 
 using namespace lantern;
 

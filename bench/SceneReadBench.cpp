@@ -8,8 +8,8 @@
 #include <zlib.h>
 
 #include "core/DemoContext.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 
 using namespace lantern;
 

@@ -8,8 +8,8 @@
 
 #include "core/DemoContext.h"
 #include "core/MemoryBudget.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern::fuzz {

@@ -2,7 +2,7 @@
 // built into a mesh.
 #include "FuzzSupport.h"
 #include "core/ByteReader.h"
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     lantern::fuzz::setFuzzLimits();

@@ -10,8 +10,8 @@
 #include "app/GlReport.h"
 #include "app/SceneInput.h"
 #include "core/DemoContext.h"
+#include "loader/ProcessState.h"
 #include "platform/GlStartup.h"
-#include "scenefile/ProcessState.h"
 
 namespace lantern {
 

@@ -20,9 +20,9 @@
 #include "app/FrameWarmUp.h"
 #include "app/SceneInput.h"
 #include "app/SceneWatcher.h"
+#include "loader/SceneLoader.h"
 #include "platform/AudioStream.h"
 #include "platform/Window.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 

@@ -21,8 +21,8 @@
 #include "app/StopSignal.h"
 #include "core/DemoContext.h"
 #include "core/EvalRequest.h"
-#include "scenefile/OperatorFactory.h"
-#include "scenefile/SceneLoader.h"
+#include "loader/OperatorFactory.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {

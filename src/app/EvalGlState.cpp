@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 
 namespace lantern {
 

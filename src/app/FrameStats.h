@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 
 namespace lantern {
 

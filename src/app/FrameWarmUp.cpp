@@ -12,8 +12,8 @@
 #include "Operators/Spline/SplineOperator.h"
 #include "app/Frame.h"
 #include "core/ValueOperators.h"
+#include "loader/SceneLoader.h"
 #include "platform/AudioStream.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 

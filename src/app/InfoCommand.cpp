@@ -10,9 +10,9 @@
 #include "app/GlReport.h"
 #include "app/SceneInput.h"
 #include "authoring/SceneDecompiler.h"
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 

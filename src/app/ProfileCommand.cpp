@@ -12,10 +12,10 @@
 #include "app/SceneInput.h"
 #include "app/StopSignal.h"
 #include "authoring/SceneDecompiler.h"
+#include "loader/OperatorFactory.h"
+#include "loader/SceneLoader.h"
 #include "platform/SdlLog.h"
-#include "scenefile/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/ValueOperators.h"
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 
 namespace lantern {
 

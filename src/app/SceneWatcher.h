@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "loader/SceneLoader.h"
 #include "platform/FileWatch.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 

@@ -3,7 +3,7 @@
 // name, family and parameter schema. The reader, the writer, the authoring
 // compiler and decompiler, `lantern info` and the tests all read this
 // table; nothing else lists the types. It names no classes: the families
-// register their constructors apart (scenefile/OperatorFactory.h), so the
+// register their constructors apart (loader/OperatorFactory.h), so the
 // format can be read and written without linking any operator family.
 //
 // Each row also holds what the authoring text needs to know of a type

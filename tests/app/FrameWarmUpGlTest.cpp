@@ -16,8 +16,8 @@
 #include "TestKit.h"
 #include "app/FrameWarmUp.h"
 #include "app/SceneInput.h"
+#include "loader/SceneLoader.h"
 #include "platform/AudioStream.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern {
 namespace {

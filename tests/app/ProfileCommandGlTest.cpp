@@ -23,7 +23,7 @@
 #include "app/OperatorProfile.h"
 #include "app/ProfileCommand.h"
 #include "core/OperatorProfiler.h"
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
 
 namespace lantern {
 namespace {

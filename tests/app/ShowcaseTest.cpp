@@ -15,7 +15,7 @@
 #include "TestKit.h"
 #include "app/SceneInput.h"
 #include "core/Operator.h"
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 #include "scenefile/TypeTable.h"
 
 using namespace lantern;

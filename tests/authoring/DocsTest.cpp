@@ -14,7 +14,7 @@
 #include "authoring/SceneCompiler.h"
 #include "authoring/Vocabulary.h"
 #include "core/FormatError.h"
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 
 using namespace lantern;
 namespace fs = std::filesystem;

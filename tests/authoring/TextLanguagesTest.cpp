@@ -22,7 +22,7 @@
 #include "authoring/SceneDecompiler.h"
 #include "authoring/TextEncoding.h"
 #include "core/ValueOperators.h"
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 #include "textraster/TextRasteriserFreeType.h"
 
 using namespace lantern;

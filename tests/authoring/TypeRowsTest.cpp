@@ -15,8 +15,8 @@
 #include "core/CompositeOperators.h"
 #include "core/FloatAdapters.h"
 #include "core/ValueOperators.h"
-#include "scenefile/OperatorFactory.h"
-#include "scenefile/SceneLoader.h"
+#include "loader/OperatorFactory.h"
+#include "loader/SceneLoader.h"
 
 using namespace lantern;
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "loader/SceneLoader.h"
 #include "scenefile/SceneFormat.h"
-#include "scenefile/SceneLoader.h"
 
 namespace lantern::test {
 

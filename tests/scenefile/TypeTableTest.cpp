@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
 #include "scenefile/TypeTable.h"
 
 using namespace lantern;

@@ -22,8 +22,8 @@
 #include "core/DemoContext.h"
 #include "glsl/GlCheck.h"
 #include "glsl/GlEntryPoints.h"
+#include "loader/ProcessState.h"
 #include "platform/GlStartup.h"
-#include "scenefile/ProcessState.h"
 
 namespace lantern::test {
 

@@ -15,7 +15,7 @@
 #include "Operators/Render/EffectShaderText.h"
 #include "glsl/Program.h"
 #include "glsl/ShaderSources.h"
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
 #include "scenefile/TypeTable.h"
 
 namespace lantern {

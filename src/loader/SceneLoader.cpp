@@ -1,4 +1,4 @@
-#include "scenefile/SceneLoader.h"
+#include "loader/SceneLoader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "core/GraphWalk.h"
 #include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
 #include "scenefile/SceneFormat.h"
 #include "scenefile/TypeTable.h"
 

@@ -1,4 +1,4 @@
-#include "scenefile/OperatorFactory.h"
+#include "loader/OperatorFactory.h"
 
 #include "core/OperatorFactories.h"
 #include "scenefile/TypeTable.h"

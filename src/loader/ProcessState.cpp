@@ -1,4 +1,4 @@
-#include "scenefile/ProcessState.h"
+#include "loader/ProcessState.h"
 
 #include "Operators/Array/ArrayOperators.h"
 #include "Operators/Render/FboTarget.h"
