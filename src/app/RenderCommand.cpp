@@ -68,7 +68,8 @@ int renderOnePng(OfflineRenderer& renderer, const RenderOptions& options) {
     const auto& frame = renderer.renderFrame(static_cast<float>(*options.at));
     // A stop during the frame cut its drawing short: nothing is written.
     if (stopSignal()) {
-        std::fprintf(stderr, "\nlantern: render stopped by %s; nothing written\n", stopSignalName(stopSignal()));
+        std::fprintf(stderr, "\nlantern: render stopped by %s; nothing written\n",
+                     stopSignalName(stopSignal()));
         return stopExitStatus(stopSignal());
     }
     if (!writeFramePng(frame, options.width, options.height, options.out, error)) return fail(error);
