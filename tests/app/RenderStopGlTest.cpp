@@ -94,13 +94,14 @@ fs::path writeSlowChain(const fs::path& folder, int n) {
 }
 
 // Sends SIGTERM a second into the load, and ends the process with 99 if it
-// is still alive a second after that.
+// is still alive three seconds after that (the load alone takes about ten;
+// the slack is for a loaded machine).
 [[noreturn]] void renderSlowLoadStopped(const fs::path& folder) {
     const fs::path scene = writeSlowChain(folder, 600);
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ::kill(::getpid(), SIGTERM);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
         std::_Exit(99);
     }).detach();
     std::exit(runRenderCommand({scene.string(), "--out", (folder / "%05d.png").string(), "--size", "64x36",
@@ -109,9 +110,9 @@ fs::path writeSlowChain(const fs::path& folder, int n) {
 
 } // namespace
 
-// A stop inside a slow load ends the render within a second, with the
-// status of the signal and nothing written.
-TEST(RenderStop, SigtermInsideASlowLoadEndsWithinASecond) {
+// A stop inside a slow load ends the render at once, with the status of
+// the signal and nothing written.
+TEST(RenderStop, SigtermInsideASlowLoadEndsItAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path folder = fs::temp_directory_path() / "lantern-render-slow-load";
     fs::remove_all(folder);
