@@ -5,6 +5,7 @@
 // bitmap's bottom row; filters and mipmaps from the parameters.
 
 #include "Operators/Render/RenderOperator.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 
 namespace lantern {
@@ -32,6 +33,7 @@ class BitmapToRender : public RenderOperator {
     void deleteTexture();
 
     uint32_t texture_ = 0;
+    MemoryCharge gpuMemory_;      // the texture's GL memory
     uint32_t uploadedTarget_ = 0; // binding point the texture was made for
     Vector2Int uploadSize_{};
 };
