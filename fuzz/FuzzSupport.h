@@ -48,8 +48,9 @@ inline void loadAndSettle(std::span<const uint8_t> bytes, bool inflated) {
         for (Operator* root : demo->roots)
             if (!needsGl(root)) root->update();
     } catch (const FormatError&) {
-    } catch (const MemoryBudgetExceeded&) {
-        // Past the budget while settling: the player reports this as a load error.
+    } catch (const BudgetExceeded&) {
+        // Past the memory or work budget while settling: the player reports
+        // this as a load error.
     }
 }
 

@@ -71,7 +71,12 @@ for target in "${targets[@]}"; do
   rm -rf "$build/corpus/$target"
   log=$build/fuzz-smoke-$target.log
   status=0
-  LANTERN_FUZZ_BUILD=$build FUZZ_SEED=1 bash scripts/fuzz.sh "$target" "$seconds" >"$log" 2>&1 || status=$?
+  # fuzz_render rasterises text: fontconfig keeps caches it fills while one
+  # input runs and frees at FcFini, which libFuzzer's leak check after each
+  # input would report (a lone input runs clean); the check at exit stays.
+  fuzz_args=${FUZZ_ARGS:-}
+  if [ "$target" = render ]; then fuzz_args="$fuzz_args -detect_leaks=0"; fi
+  FUZZ_ARGS=$fuzz_args LANTERN_FUZZ_BUILD=$build FUZZ_SEED=1 bash scripts/fuzz.sh "$target" "$seconds" >"$log" 2>&1 || status=$?
   grep -E '^(stat::|#[0-9]+ *DONE|Done)' "$log" || true
   if ! no_reports || [ "$status" -ne 0 ]; then
     echo "sanitize: fuzz smoke of $target failed (status $status); the end of its log:" >&2

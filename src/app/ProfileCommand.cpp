@@ -192,6 +192,7 @@ int runProfileCommand(const std::vector<std::string>& args) {
     const bool opened = renderer.open(render, error);
     setProfiledOperators(false);
     if (!opened) return fail(error);
+    stopAtFrameBoundariesFromNow();
 
     // The frames before the first one profiled are stepped unmeasured, so
     // that the profiled ones are the frames `render` draws.

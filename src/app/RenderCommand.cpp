@@ -74,6 +74,12 @@ bool readArguments(const std::vector<std::string>& args, RenderOptions& options,
 int renderOnePng(OfflineRenderer& renderer, const RenderOptions& options) {
     std::string error;
     const auto& frame = renderer.renderFrame(static_cast<float>(*options.at));
+    // A stop during the frame cut its drawing short: nothing is written.
+    if (stopSignal()) {
+        std::fprintf(stderr, "\nlantern: render stopped by %s; nothing written\n",
+                     stopSignalName(stopSignal()));
+        return stopExitStatus(stopSignal());
+    }
     if (!writeFramePng(frame, options.width, options.height, options.out, error)) return fail(error);
     std::printf("lantern: wrote %s (the frame at %s s)\n", options.out.c_str(),
                 formatSeconds(*options.at).c_str());
@@ -88,6 +94,7 @@ int renderPngSequence(OfflineRenderer& renderer, const RenderOptions& options, i
     std::string error;
     for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         const auto& frame = renderer.renderFrame(renderFrameTime(options.from, i, options.fps));
+        if (stopSignal()) break; // a frame the stop cut short is not written
         if (!writeFramePng(frame, options.width, options.height, framePath(options.out, i), error))
             return fail(error);
         progress.frameDone(i + 1);
@@ -163,6 +170,7 @@ int runRenderCommand(const std::vector<std::string>& args) {
     const int64_t first =
         options.at ? gridFramesBefore(*options.at, options.fps) : renderFirstFrame(options.from, options.fps);
     if (!options.at) options.from = double(first) / options.fps;
+    stopAtFrameBoundariesFromNow();
     if (!warmUpTo(renderer, first, options.fps)) {
         std::fprintf(stderr, "\nlantern: render stopped by %s while warming up; nothing written\n",
                      stopSignalName(stopSignal()));

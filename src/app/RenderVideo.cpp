@@ -90,7 +90,9 @@ bool writeVideo(OfflineRenderer& renderer, const RenderOptions& options, const s
     // the end of its input, so the frames written make a playable video.
     for (int64_t i = 0; i < frames && !stopSignal(); ++i) {
         const auto& frame = renderer.renderFrame(renderFrameTime(options.from, i, options.fps));
+        if (stopSignal()) break; // a frame the stop cut short is not written
         if (!process.write(frame.data(), frame.size())) {
+            if (stopSignal()) break; // the stop interrupted a write ffmpeg was not taking
             process.finish();
             error = "ffmpeg stopped taking frames (" + process.howItEnded() + ")";
             removeIfEmpty(options.out);

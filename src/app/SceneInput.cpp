@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "Operators/Text/TextFromFile.h"
@@ -23,6 +24,18 @@ SceneInput readSceneInput(const std::string& path) {
     // Text files named inside a scene are read from the scene's own folder.
     std::filesystem::path folder = std::filesystem::path(input.path).parent_path();
     setTextBaseDirectory(folder.empty() ? std::filesystem::path(".") : folder);
+    // Only a regular file of a size a data file can have: a FIFO would block
+    // the read (and a reload under --watch) for ever, a huge file fill memory.
+    const auto status = std::filesystem::status(input.path, ec);
+    if (!ec && std::filesystem::exists(status)) {
+        if (!std::filesystem::is_regular_file(status))
+            throw FormatError(ErrorCode::Io, FormatError::kNoOffset, "not a regular file");
+        const auto size = std::filesystem::file_size(input.path, ec);
+        if (!ec && size > defaultInflateLimit())
+            throw FormatError(ErrorCode::Io, FormatError::kNoOffset,
+                              "the file is larger than " + std::to_string(defaultInflateLimit() >> 20) +
+                                  " MiB (--max-inflated raises the limit)");
+    }
     if (isSceneTextPath(input.path)) {
         CompiledScene compiled = compileSceneFile(input.path);
         input.compressed = compiled.dataBin();

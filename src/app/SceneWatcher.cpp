@@ -44,6 +44,8 @@ std::vector<fs::path> filesOfScene(const fs::path& scenePath) {
     std::vector<fs::path> files{scenePath};
     const fs::path folder = scenePath.parent_path().empty() ? fs::path(".") : scenePath.parent_path();
     std::vector<std::string> scalars;
+    std::error_code ec;
+    if (!fs::is_regular_file(scenePath, ec)) return files; // a FIFO would block the parse
     try {
         collectScalars(YAML::LoadFile(scenePath.string()), scalars);
     } catch (const std::exception&) {

@@ -16,6 +16,11 @@ enum class StopMode {
 };
 
 void installStopSignals(StopMode mode);
+// In AtFrameBoundary mode a signal ends the process at once until this is
+// called (the load before it has nothing half-written, and may be slow);
+// after it the first signal is noted and stops the frame under way from
+// drawing more, and a second one ends the process at once.
+void stopAtFrameBoundariesFromNow();
 // The signal number that asked to stop, or 0.
 int stopSignal();
 // The exit status for a stop by that signal: 130 for SIGINT, 143 for SIGTERM.

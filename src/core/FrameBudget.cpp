@@ -20,6 +20,8 @@ std::atomic<double> gScale{1.0};
 std::atomic<int64_t> gCounted[kKinds];
 std::atomic<int64_t> gPeak[kKinds];
 std::atomic<bool> gSpent{false};
+std::atomic<bool> gStop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 std::mutex gWarnedMutex;
 std::set<std::string> gWarned;
@@ -82,6 +84,7 @@ void beginFrameWork() {
 bool spendFrameWork(FrameWork kind, int64_t n, const char* what) {
     const int k = static_cast<int>(kind);
     const int64_t limit = workLimits().perFrame[k];
+    if (gStop.load()) return false;
     const int64_t before = gCounted[k].load();
     if (gSpent.load() || n > limit - std::min(before, limit)) {
         gSpent.store(true);
@@ -97,7 +100,15 @@ bool spendFrameWork(FrameWork kind, int64_t n, const char* what) {
 }
 
 bool frameWorkSpent() {
-    return gSpent.load();
+    return gSpent.load() || gStop.load();
+}
+
+void requestFrameStop() {
+    gStop.store(true);
+}
+
+bool frameStopRequested() {
+    return gStop.load();
 }
 
 int64_t frameWorkCounted(FrameWork kind) {

@@ -66,9 +66,15 @@ void beginFrameWork();
 // when the frame is past that bound: the caller skips the work, and the
 // first refusal for each `what` prints one warning.
 bool spendFrameWork(FrameWork kind, int64_t n, const char* what);
-// True once any bound of the current frame was refused: loops over copies
-// stop early instead of visiting what they would no longer draw.
+// True once any bound of the current frame was refused, or a stop was
+// requested: loops over copies stop early instead of visiting what they
+// would no longer draw.
 bool frameWorkSpent();
+// A stop signal arrived: from now on every frame refuses all work (without
+// a warning), so a slow frame ends quickly and the loop around it sees the
+// stop. Safe to call from a signal handler.
+void requestFrameStop();
+bool frameStopRequested();
 // What the current frame has counted so far.
 int64_t frameWorkCounted(FrameWork kind);
 // The largest count of each kind over the frames since the process began

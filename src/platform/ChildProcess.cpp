@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/FrameBudget.h"
+
 extern char** environ;
 
 namespace lantern {
@@ -59,7 +61,12 @@ bool ChildProcess::start(const std::vector<std::string>& args, std::string& erro
 bool ChildProcess::write(const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        // Interrupted by a stop signal: give up instead of waiting on a
+        // reader that may never read again.
+        if (n < 0 && errno == EINTR) {
+            if (frameStopRequested()) return false;
+            continue;
+        }
         if (n <= 0) return false;
         data += n;
         size -= size_t(n);

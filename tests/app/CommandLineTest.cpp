@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "CommandRunFixture.h"
 #include "TestKit.h"
 #include "app/CommandLine.h"
@@ -114,4 +117,28 @@ TEST(CommandLine, TextFilesAreReadNextToTheScene) {
     EXPECT_EQ(run({"eval", folder.string(), "--item", "1"}, &out), 0);
     EXPECT_EQ(out, "read beside the scene\n");
     std::filesystem::remove_all(folder);
+}
+
+// A FIFO (which would block the read for ever) and a file larger than a
+// data file may be are refused before anything is read.
+TEST(CommandLine, SpecialAndHugeFilesAreRefusedUnread) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("lantern-special-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "data.bin").c_str(), 0600), 0);
+    {
+        std::ofstream huge(dir / "huge.bin", std::ios::binary);
+        huge.seekp(std::streamoff(defaultInflateLimit()));
+        huge.put('x');
+    }
+    const struct {
+        fs::path file;
+        const char* message;
+    } cases[] = {{dir / "data.bin", "not a regular file"}, {dir / "huge.bin", "larger than 128 MiB"}};
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run({"info", c.file.string()}, &out, &err), 1) << c.file;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    fs::remove_all(dir);
 }

@@ -150,14 +150,17 @@ std::vector<Case> cases() {
 TEST(HostileFrames, EachEndsInABoundedFrameOrAClearLoadError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = fs::temp_directory_path() / ("lantern-hostile-frames-" + std::to_string(::getuid()));
+    if (!::testing::internal::InDeathTestChild()) fs::remove_all(dir);
     fs::create_directories(dir);
     int n = 0;
     for (const Case& c : cases()) {
-        const fs::path scene = dir / ("case" + std::to_string(n++) + ".yaml");
+        const fs::path scene = dir / ("case" + std::to_string(n) + ".yaml");
         std::ofstream(scene) << kHead << c.operators << kTracks;
-        const fs::path out = dir / "frame.png";
-        fs::remove(out);
+        // One picture per case: a death test's child runs the loop's
+        // earlier cases again, without their renders.
+        const fs::path out = dir / ("frame" + std::to_string(n++) + ".png");
         EXPECT_EXIT(renderCapped(scene, out), testing::ExitedWithCode(c.status), c.message) << c.what;
+        if (::testing::internal::InDeathTestChild()) continue;
         EXPECT_EQ(fs::exists(out), c.status == 0) << c.what;
     }
     fs::remove_all(dir);

@@ -67,3 +67,52 @@ TEST(RenderStop, SigintEndsTheRenderAtAFrameBoundaryWith130) {
 TEST(RenderStop, SigtermEndsTheRenderAtAFrameBoundaryWith143) {
     expectStopBy(SIGTERM, 143, "stopped by SIGTERM after [0-9]+ frames");
 }
+
+namespace {
+
+// A chain of n effects over a 1280 x 720 target: the load's precompute
+// draws them all (about ten seconds for 600 here).
+fs::path writeSlowChain(const fs::path& folder, int n) {
+    fs::create_directories(folder);
+    std::string ops =
+        "operators:\n  - {type: RenderTarget, name: c0, offscreen: 1, width: 1280, height: 720, "
+        "clearFlags: 3}\n";
+    std::string links = "connections:\n";
+    for (int i = 1; i <= n; ++i) {
+        const std::string name = i == n ? "root" : "c" + std::to_string(i);
+        ops += "  - {type: fxContrast, name: " + name + ", factor: [1, 1, 1, 1]}\n";
+        links += "  - {source: c" + std::to_string(i - 1) + ", target: " + name + "}\n";
+    }
+    const fs::path scene = folder / "slow.yaml";
+    std::ofstream(scene) << ops << links
+                         << "tracks:\n  - clips:\n      - {target: root, start: 0, end: 100}\n";
+    return scene;
+}
+
+// Sends SIGTERM a second into the load, and ends the process with 99 if it
+// is still alive three seconds after that (the load alone takes about ten;
+// the slack is for a loaded machine).
+[[noreturn]] void renderSlowLoadStopped(const fs::path& folder) {
+    const fs::path scene = writeSlowChain(folder, 600);
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::_Exit(99);
+    }).detach();
+    std::exit(runRenderCommand({scene.string(), "--out", (folder / "%05d.png").string(), "--size", "64x36",
+                                "--no-music", "--to", "60"}));
+}
+
+} // namespace
+
+// A stop inside a slow load ends the render at once, with the status of
+// the signal and nothing written.
+TEST(RenderStop, SigtermInsideASlowLoadEndsItAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path folder = fs::temp_directory_path() / "lantern-render-slow-load";
+    fs::remove_all(folder);
+    EXPECT_EXIT(renderSlowLoadStopped(folder), testing::ExitedWithCode(143), "");
+    EXPECT_FALSE(fs::exists(folder / "00000.png"));
+    fs::remove_all(folder);
+}

@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Operators/Bitmap/BitmapOperator.h"
@@ -19,6 +21,7 @@ BitmapToRender::~BitmapToRender() {
 }
 
 void BitmapToRender::deleteTexture() {
+    gpuMemory_.release();
     if (texture_) {
         glDeleteTextures(1, &texture_);
         pictureChanged();
@@ -60,6 +63,12 @@ void BitmapToRender::update() {
 
     const Bitmap& bitmap = source->getBitmap();
     const int32_t w = bitmap.width(), h = bitmap.height();
+    // GL's copy (a third more with mipmaps) and the flipped rows handed to
+    // it are charged to the memory budget like the bitmap itself.
+    const size_t texels = binding == GL_TEXTURE_2D ? bitmap.pixelCount() : size_t(std::max(w, 0));
+    const std::string what = "the texture of a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap";
+    gpuMemory_.resize(texels * 4 + (mipmaps.getValue() != 0 ? texels * 4 / 3 : 0), what.c_str());
+    const MemoryCharge rows(bitmap.pixelCount() * sizeof(uint32_t), what.c_str());
     // Bitmap row 0 is the top; GL's first row is the bottom.
     std::vector<uint32_t> flipped(bitmap.pixelCount());
     for (int32_t y = 0; y < h; ++y)

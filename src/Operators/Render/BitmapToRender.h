@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Operators/Render/RenderOperator.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 
 namespace lantern {
@@ -37,6 +38,7 @@ class BitmapToRender : public RenderOperator {
     void deleteTexture();
 
     uint32_t texture_ = 0;
+    MemoryCharge gpuMemory_;      // the texture's GL memory
     uint32_t uploadedTarget_ = 0; // binding point the texture was made for
     Vector2Int uploadSize_{};
     // What the texture was made from: the bitmap's pixels and the own

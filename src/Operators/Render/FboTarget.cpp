@@ -274,14 +274,15 @@ void FboTargetPool::release(FboTarget* target) {
 
 void FboTargetPool::trimFree(size_t keep) {
     for (;;) {
-        size_t free = 0;
+        size_t free = 0, freeBytes = 0;
         FboTarget* oldest = nullptr;
         for (auto& t : targets_) {
             if (t->inUse) continue;
             ++free;
+            freeBytes += t->gpuMemory.bytes();
             if (!oldest || t->releasedAt < oldest->releasedAt) oldest = t.get();
         }
-        if (free <= keep || !oldest) return;
+        if ((free <= keep && freeBytes <= kMaxFreeBytes) || !oldest) return;
         oldest->destroyObjects();
         std::erase_if(targets_, [&](const std::unique_ptr<FboTarget>& t) { return t.get() == oldest; });
     }

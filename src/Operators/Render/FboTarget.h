@@ -71,6 +71,8 @@ class FboTargetPool {
     // Free targets kept for reuse; past this many, the one given back
     // longest ago is deleted when a new target is made.
     static constexpr size_t kMaxFreeTargets = 8;
+    // And free targets hold at most this much GL memory together.
+    static constexpr size_t kMaxFreeBytes = size_t(64) << 20;
 
     // The first target not in use with the same size and attachments, now
     // owned by `owner`; a new one when none matches. A side outside 1 to
@@ -99,7 +101,7 @@ class FboTargetPool {
 
   private:
     // Deletes free targets, the one given back longest ago first, until at
-    // most `keep` are left.
+    // most `keep` are left, holding at most kMaxFreeBytes.
     void trimFree(size_t keep);
 
     std::vector<std::unique_ptr<FboTarget>> targets_;

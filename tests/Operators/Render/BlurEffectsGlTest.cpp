@@ -18,6 +18,7 @@
 #include "Operators/Render/RenderTarget.h"
 #include "Operators/Render/fxPS2Blur.h"
 #include "core/DemoContext.h"
+#include "core/MemoryBudget.h"
 #include "math/Matrix4.h"
 
 namespace lantern {
@@ -110,6 +111,23 @@ class BlurEffects : public testing::RenderGl {
         return most;
     }
 };
+
+// An uploaded bitmap's texture is charged to the memory budget beside its
+// pixels, and both go back with the operators; past the budget the upload
+// throws the budget's error instead of reaching GL.
+TEST_F(BlurEffects, UploadedTexturesAreChargedToTheMemoryBudget) {
+    const size_t before = memoryBudgetInUse();
+    {
+        CanvasImage image(64, 32, {1, 2, 3, 255});
+        EXPECT_EQ(memoryBudgetInUse() - before, 2u * 64 * 32 * 4); // the canvas and its texture
+    }
+    EXPECT_EQ(memoryBudgetInUse(), before);
+    const size_t limit = memoryBudgetLimit();
+    setMemoryBudgetLimit(before + 64 * 32 * 4 + 100); // the canvas fits, its texture not
+    EXPECT_THROW(CanvasImage(64, 32, {1, 2, 3, 255}), MemoryBudgetExceeded);
+    setMemoryBudgetLimit(limit);
+    EXPECT_EQ(memoryBudgetInUse(), before);
+}
 
 TEST_F(BlurEffects, GlowOneAndOffsetZeroKeepAConstantImage) {
     CanvasImage flat(32, 16, {120, 60, 200, 255});
