@@ -11,9 +11,9 @@
 
 #include "FuzzSupport.h"
 #include "app/Frame.h"
-#include "app/GlStartup.h"
 #include "core/FrameBudget.h"
 #include "loader/ProcessState.h"
+#include "platform/GlStartup.h"
 
 namespace {
 lantern::DemoWindow* gWindow = nullptr;
