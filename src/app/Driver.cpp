@@ -16,7 +16,9 @@
 #include "app/GlReport.h"
 #include "app/QualityChoice.h"
 #include "app/SetupDialog.h"
+#include "app/StopSignal.h"
 #include "core/DemoContext.h"
+#include "core/FrameBudget.h"
 #include "core/KeyBind.h"
 #include "platform/AudioStream.h"
 #include "platform/GlStartup.h"
@@ -67,6 +69,22 @@ namespace {
 // loader keeps nothing half-built.
 struct QuitDuringLoading {};
 
+// Peeks at the window's events while a frame draws: a quit, the close
+// button or Escape waiting there stops the frame; the events stay queued
+// for the frame loop, which ends on them.
+bool viewerAskedToQuit() {
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    for (int i = 0; i < n; ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_QUIT) return true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) return true;
+    }
+    return false;
+}
+
 double nowSeconds() {
     return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
 }
@@ -75,6 +93,7 @@ class Player {
   public:
     Player(const PlayOptions& options, const PlayerHooks& hooks) : options_(options), hooks_(hooks) {}
     ~Player() {
+        setFrameStopProbe(nullptr);
         session_.close();
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -124,6 +143,10 @@ class Player {
 };
 
 int Player::run() {
+    // Before SDL starts, which would turn both signals into a quit event
+    // that a slow frame only sees when it ends.
+    installStopSignals(StopMode::AtFrameBoundary);
+    if (!stopSignal()) clearFrameStop();
     if (!options_.headless && !startDisplay()) return 1;
     // The scene is looked for before anything is asked or opened: without
     // it there is nothing to set up or to hear.
@@ -156,6 +179,10 @@ int Player::run() {
         return 0;
     }
     if (options_.chooseQuality) chooseQualityLevel();
+    // From here a signal, the close button or Escape stops a frame under
+    // way from drawing more, so the loop ends within a moment.
+    stopAtFrameBoundariesFromNow();
+    setFrameStopProbe(&viewerAskedToQuit);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     session_.window().present(false);
@@ -388,7 +415,7 @@ int Player::frameLoop() {
     double lastDrawn = -1; // no frame drawn yet
     while (!haveMusic || stream.isActive()) {
         window.pumpMessages();
-        if (window.quitRequested()) break;
+        if (window.quitRequested() || stopSignal()) break;
         reloadIfChanged();
         applyAudioWindow();
 
@@ -440,6 +467,10 @@ int Player::frameLoop() {
     if (options_.stats) {
         std::printf("lantern: quality %d (%s)\n", settings_.quality, qualityName(settings_.quality));
         std::fputs(formatStats(session_.frameStats(), session_.loadTimes()).c_str(), stdout);
+    }
+    if (stopSignal()) {
+        std::fprintf(stderr, "lantern: play stopped by %s\n", stopSignalName(stopSignal()));
+        return stopExitStatus(stopSignal());
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -81,7 +82,32 @@ void beginFrameWork() {
     gSpent.store(false);
 }
 
+namespace {
+
+std::atomic<bool (*)()> gProbe{nullptr};
+std::atomic<int64_t> gLastProbe{0}; // steady clock, in microseconds
+
+// Asks the probe when 50 ms have passed since it was last asked.
+void askStopProbe() {
+    bool (*probe)() = gProbe.load();
+    if (!probe) return;
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (now - gLastProbe.load() < 50000) return;
+    gLastProbe.store(now);
+    if (probe()) gStop.store(true);
+}
+
+} // namespace
+
+void setFrameStopProbe(bool (*probe)()) {
+    gProbe.store(probe);
+    gLastProbe.store(0);
+}
+
 bool spendFrameWork(FrameWork kind, int64_t n, const char* what) {
+    askStopProbe();
     const int k = static_cast<int>(kind);
     const int64_t limit = workLimits().perFrame[k];
     if (gStop.load()) return false;
@@ -100,11 +126,16 @@ bool spendFrameWork(FrameWork kind, int64_t n, const char* what) {
 }
 
 bool frameWorkSpent() {
+    askStopProbe();
     return gSpent.load() || gStop.load();
 }
 
 void requestFrameStop() {
     gStop.store(true);
+}
+
+void clearFrameStop() {
+    gStop.store(false);
 }
 
 bool frameStopRequested() {

@@ -75,6 +75,14 @@ bool frameWorkSpent();
 // stop. Safe to call from a signal handler.
 void requestFrameStop();
 bool frameStopRequested();
+// Takes a stop back, for a new run in the same process (the player's
+// window, asked to quit, leaves one behind).
+void clearFrameStop();
+// A question the owner of a window asks while a frame draws (the close
+// button or Escape waiting in its event queue): asked at most every 50 ms
+// while work is counted; when it says yes, the frame refuses all further
+// work as after a stop signal. Null: none.
+void setFrameStopProbe(bool (*probe)());
 // What the current frame has counted so far.
 int64_t frameWorkCounted(FrameWork kind);
 // The largest count of each kind over the frames since the process began

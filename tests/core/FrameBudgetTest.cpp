@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/FrameBudget.h"
 
@@ -86,4 +88,35 @@ TEST(FrameBudget, AStopRefusesAllWorkSilently) {
             std::exit(frameStopRequested() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "^after the stop: refused\n$");
+}
+
+// The window's question, asked while work is counted: once it says stop,
+// the frame refuses the rest of its work; it is asked again only after a
+// while, so counting stays cheap. In a process of its own: the stop lasts.
+TEST(FrameBudget, AStopProbeThatSaysStopEndsTheFrame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static int asked = 0;
+            static bool quit = false;
+            setFrameStopProbe([] {
+                ++asked;
+                return quit;
+            });
+            beginFrameWork();
+            const bool before = spendFrameWork(FrameWork::DrawCalls, 1, "A");
+            for (int i = 0; i < 1000; ++i)
+                spendFrameWork(FrameWork::DrawCalls, 1, "A");
+            const int askedAtOnce = asked;
+            quit = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            const bool after = spendFrameWork(FrameWork::DrawCalls, 1, "A");
+            std::fprintf(stderr, "%s %d %s %s\n", before ? "drawn" : "refused", askedAtOnce,
+                         after ? "drawn" : "refused", frameWorkSpent() ? "spent" : "open");
+            setFrameStopProbe(nullptr);
+            clearFrameStop();
+            beginFrameWork();
+            std::exit(spendFrameWork(FrameWork::DrawCalls, 1, "A") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^drawn 1 refused spent\n$");
 }
