@@ -5,6 +5,7 @@
 
 #include "app/ArgumentParsing.h"
 #include "app/CommandLine.h"
+#include "app/CommandOptions.h"
 #include "app/FlashAnalysis.h"
 #include "app/OfflineRenderer.h"
 #include "app/RenderArguments.h"
@@ -47,70 +48,35 @@ const char* const kFlashesUsage =
 
 bool parseFlashesArguments(const std::vector<std::string>& args, FlashesOptions& options, bool& help,
                            std::string& error) {
-    help = false;
     bool haveFile = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        auto seconds = [&](double& out) {
-            std::string v;
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, out) || out < 0) {
-                error = a + " wants seconds from 0 on, not '" + v + "'";
-                return false;
-            }
-            return true;
-        };
-        std::string v;
-        double d;
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        } else if (a == "--from") {
-            if (!seconds(options.from)) return false;
-        } else if (a == "--to") {
-            if (!seconds(d)) return false;
-            options.to = d;
-        } else if (a == "--size") {
-            if (!value(v)) return false;
-            if (!parseSize(v, options.width, options.height)) {
-                error = "--size wants WxH, for example 320x180, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--fps") {
-            if (!value(v)) return false;
-            if (!parseFiniteNumber(v, options.fps) || options.fps < 1 || options.fps > 1000) {
-                error = "--fps wants frames per second from 1 to 1000, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--quality") {
-            long q;
-            if (!value(v)) return false;
-            if (!parseInteger(v, q) || q < 0 || q > 4) {
-                error = "--quality wants 0 to 4, not '" + v + "'";
-                return false;
-            }
-            options.quality = int32_t(q);
-        } else if (a == "--music") {
-            if (!value(options.music)) return false;
-        } else if (a == "--no-music") {
-            options.noMusic = true;
-        } else if (a == "--json") {
-            if (!value(options.json)) return false;
-            if (options.json.empty()) {
-                error = "--json needs a file name, or - for stdout";
-                return false;
-            }
-        } else if (!takeFileArgument(a, options.file, haveFile, error)) {
-            return false;
-        }
+    const std::vector<CommandOption> rows = {
+        secondsOption("--from", options.from),
+        secondsOption("--to", options.to),
+        sizeOption(options.width, options.height),
+        fpsOption(options.fps),
+        CommandOption{"--quality", "", true,
+                      [&options](const std::string& v, std::string& error) {
+                          int32_t level = 2;
+                          if (!qualityOption(level).apply(v, error)) return false;
+                          options.quality = level;
+                          return true;
+                      }},
+        musicOption(options.music),
+        switchOption("--no-music", options.noMusic),
+        CommandOption{"--json", "", true,
+                      [&options](const std::string& v, std::string& error) {
+                          options.json = v;
+                          if (!v.empty()) return true;
+                          error = "--json needs a file name, or - for stdout";
+                          return false;
+                      }},
+    };
+    if (!parseCommandOptions(args, rows, options.file, haveFile, help, error)) return false;
+    if (help) return true;
+    // A second of frames is what the flash rules count over.
+    if (options.fps < 1) {
+        error = "--fps wants frames per second from 1 to 1000 for a flash check";
+        return false;
     }
     if (!haveFile) {
         error = "which demo? give FILE";

@@ -122,8 +122,9 @@ TEST(FlashesCommand, Arguments) {
     const Case cases[] = {
         {{}, "which demo? give FILE"},
         {{"demo", "--to", "2", "--from", "3"}, "--to must lie after --from"},
-        {{"demo", "--fps", "0"}, "--fps wants frames per second from 1 to 1000, not '0'"},
-        {{"demo", "--size", "big"}, "--size wants WxH, for example 320x180, not 'big'"},
+        {{"demo", "--fps", "0"}, "--fps wants frames per second above 0 and up to 1000, not '0'"},
+        {{"demo", "--fps", "0.5"}, "--fps wants frames per second from 1 to 1000 for a flash check"},
+        {{"demo", "--size", "big"}, "--size wants WxH, for example 1280x720, not 'big'"},
         {{"demo", "--from", "-1"}, "--from wants seconds from 0 on, not '-1'"},
         {{"demo", "--json"}, "--json needs a value"},
         {{"demo", "--quality", "5"}, "--quality wants 0 to 4, not '5'"},
