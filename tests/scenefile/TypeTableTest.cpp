@@ -112,8 +112,12 @@ TEST(TypeTable, RowDefaultsFitTheirKinds) {
             const bool ints = p.kind == ParamKind::Int || p.kind == ParamKind::Vector2Int ||
                               p.kind == ParamKind::Vector3Int || p.kind == ParamKind::Color;
             for (const auto& n : d.numbers) {
-                if (ints) EXPECT_FALSE(n.isFloat) << where;
-                if (p.kind == ParamKind::Color) EXPECT_TRUE(n.intValue >= 0 && n.intValue <= 255) << where;
+                if (ints) {
+                    EXPECT_FALSE(n.isFloat) << where;
+                }
+                if (p.kind == ParamKind::Color) {
+                    EXPECT_TRUE(n.intValue >= 0 && n.intValue <= 255) << where;
+                }
             }
         }
     }
