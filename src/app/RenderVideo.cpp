@@ -70,6 +70,14 @@ bool writeSoundtrackSpan(const OfflineRenderer& renderer, double from, double to
     return true;
 }
 
+// Cuts the span written from `from` at `end` seconds.
+void endSoundtrackSpan(const TempFile& audio, double from, double end) {
+    const uint64_t bytes = AudioStream::seconds2Bytes(end) - AudioStream::seconds2Bytes(from);
+    std::error_code ec;
+    if (std::filesystem::file_size(audio.path(), ec) > bytes && !ec)
+        std::filesystem::resize_file(audio.path(), bytes, ec);
+}
+
 // What a failed ffmpeg leaves of the output when it wrote nothing into it.
 void removeIfEmpty(const std::string& path) {
     std::error_code ec;
@@ -100,6 +108,10 @@ bool writeVideo(OfflineRenderer& renderer, const RenderOptions& options, const s
         }
         progress.frameDone(i + 1);
     }
+    // A stopped render's soundtrack ends with its last frame: ffmpeg reads
+    // the music as the frames need it, so it has not read past them yet.
+    if (stopSignal() && !audio.path().empty())
+        endSoundtrackSpan(audio, options.from, options.from + double(progress.done()) / options.fps);
     if (process.finish() != 0) {
         error = "ffmpeg failed (" + process.howItEnded() + ")";
         removeIfEmpty(options.out);

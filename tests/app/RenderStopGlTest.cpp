@@ -17,6 +17,7 @@
 #include "Operators/Bitmap/PngCodec.h"
 #include "TestKit.h"
 #include "app/RenderCommand.h"
+#include "platform/ChildProcess.h"
 
 using namespace lantern;
 
@@ -114,5 +115,46 @@ TEST(RenderStop, SigtermInsideASlowLoadEndsItAtOnce) {
     fs::remove_all(folder);
     EXPECT_EXIT(renderSlowLoadStopped(folder), testing::ExitedWithCode(143), "");
     EXPECT_FALSE(fs::exists(folder / "00000.png"));
+    fs::remove_all(folder);
+}
+
+namespace {
+
+// Renders the first demo to a video with its music and sends SIGINT a
+// second in; ends with 99 if the render is still going three seconds later.
+[[noreturn]] void renderVideoStopped(const fs::path& video) {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(::getpid(), SIGINT);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::_Exit(99);
+    }).detach();
+    std::exit(runRenderCommand({(test::repositoryRoot() / "examples" / "first").string(), "--out",
+                                video.string(), "--size", "64x36"}));
+}
+
+double streamSeconds(const fs::path& video, const char* stream) {
+    const std::string out =
+        test::commandOutput(std::string("ffprobe -v error -select_streams ") + stream +
+                            " -show_entries stream=duration -of csv=p=0 " + video.string());
+    return std::atof(out.c_str());
+}
+
+} // namespace
+
+// A video render stopped by a signal is playable, and its sound ends with
+// its last frame instead of running on to the end of the music.
+TEST(RenderStop, AStoppedVideoEndsItsSoundWithItsFrames) {
+    if (findProgram("ffmpeg").empty() || findProgram("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path folder =
+        fs::temp_directory_path() / ("lantern-render-stop-video-" + std::to_string(::getuid()));
+    fs::create_directories(folder);
+    const fs::path video = folder / "first.mp4";
+    EXPECT_EXIT(renderVideoStopped(video), testing::ExitedWithCode(130), "stopped by SIGINT");
+    const double pictures = streamSeconds(video, "v:0"), sound = streamSeconds(video, "a:0");
+    EXPECT_GT(pictures, 0.1);
+    EXPECT_LT(pictures, 40.0); // the demo is 48 s long
+    EXPECT_NEAR(sound, pictures, 0.25);
     fs::remove_all(folder);
 }
