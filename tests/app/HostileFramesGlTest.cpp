@@ -107,7 +107,7 @@ std::vector<Case> cases() {
         {"a chain of 2,100 effects",
          chain("{type: RenderTarget, name: c0, offscreen: 1, width: 32, height: 18, clearFlags: 3}", 2100,
                "fxContrast"),
-         0, "the frame is past its bound of [0-9]+ full-screen passes"},
+         0, "fxContrast: the frame is past its bound of [0-9]+ full-screen passes"},
         {"RenderSSAO with 2^31 - 1 passes",
          "  - type: RenderSSAO\n    name: root\n    passes: 2147483647\n    children:\n"
          "      - {type: RenderTarget, offscreen: 1, width: 32, height: 18, clearFlags: 3}\n"

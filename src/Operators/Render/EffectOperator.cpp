@@ -139,7 +139,10 @@ void EffectOperator::update() {
     readStamp(reading_);
     clearDirty();
     if (ownedTarget() && reading_ == drawnFrom_) return;
-    renderEffect();
+    {
+        DrawingOperatorScope drawing(this); // its passes are charged to it by name
+        renderEffect();
+    }
     pictureChanged();
     drawnFrom_.swap(reading_);
 }

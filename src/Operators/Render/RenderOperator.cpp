@@ -15,13 +15,28 @@ RenderOperator::~RenderOperator() {
     fboTargetPool().releaseOwnedBy(this);
 }
 
-void drawFullScreenQuad() {
+namespace {
+const Operator* gDrawing = nullptr;
+} // namespace
+
+DrawingOperatorScope::DrawingOperatorScope(const Operator* op) : previous_(gDrawing) {
+    gDrawing = op;
+}
+
+DrawingOperatorScope::~DrawingOperatorScope() {
+    gDrawing = previous_;
+}
+
+void drawFullScreenQuad(const Operator* drawnBy) {
+    if (!drawnBy) drawnBy = gDrawing;
     // Every effect pass, layer and target copy comes here: the frame's
-    // bound on passes and their pixels is counted against the viewport.
+    // bound on passes and their pixels is counted against the viewport,
+    // and a refusal names the operator that asked.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (!spendFrameWork(FrameWork::Passes, 1, "") ||
-        !spendFrameWork(FrameWork::PassPixels, int64_t(viewport[2]) * viewport[3], ""))
+    const std::string who = drawnBy ? operatorTypeName(drawnBy->typeId()) : std::string();
+    if (!spendFrameWork(FrameWork::Passes, 1, who.c_str()) ||
+        !spendFrameWork(FrameWork::PassPixels, int64_t(viewport[2]) * viewport[3], who.c_str()))
         return;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
@@ -60,7 +75,7 @@ void RenderOperator::render() {
         glBindTexture(binding, getTexture());
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawFullScreenQuad();
+        drawFullScreenQuad(this);
         glBindTexture(binding, 0);
     }
     LANTERN_GL_CHECK();

@@ -73,8 +73,23 @@ class RenderOperator : public Operator {
 };
 
 // The one full-screen quad of every pass: (-1, -1) to (1, 1) with texture
-// coordinates (0, 0) to (1, 1).
-void drawFullScreenQuad();
+// coordinates (0, 0) to (1, 1). `drawnBy` (by default the operator of the
+// innermost DrawingOperatorScope) is named when the frame's bound on
+// passes refuses the quad.
+void drawFullScreenQuad(const Operator* drawnBy = nullptr);
+
+// The operator whose drawing is under way, for the quads it draws through
+// shared code.
+class DrawingOperatorScope {
+  public:
+    explicit DrawingOperatorScope(const Operator* op);
+    ~DrawingOperatorScope();
+    DrawingOperatorScope(const DrawingOperatorScope&) = delete;
+    DrawingOperatorScope& operator=(const DrawingOperatorScope&) = delete;
+
+  private:
+    const Operator* previous_;
+};
 
 // Input i of op as a render operator; null when it is absent or of
 // another family.

@@ -43,7 +43,7 @@ void fxResize::renderEffect() {
         PassMatrixScope matrices;
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
-        drawFullScreenQuad();
+        drawFullScreenQuad(this);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     LANTERN_GL_CHECK(); // before the resolve, which checks on its own
