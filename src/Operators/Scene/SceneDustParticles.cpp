@@ -183,8 +183,12 @@ void SceneDustParticles::createProgram() {
             std::fprintf(stderr, "lantern: dust particles: %d particles refused (at most %d)\n", n,
                          kMaxParticles);
         warnedCount_ = true;
+        memory_.release();
         return;
     }
+    // The particles and the vertex buffer made of them (four corners each).
+    memory_.resize(size_t(std::max(n, 0)) * (sizeof(DustParticle) + 4 * sizeof(DustVertex)),
+                   "SceneDustParticles' particles");
     auto range = sizeRange.getComponents();
     particles_ = scatterDust(n, seed.getValue(), gridSize.getValue(), {range[0], range[1]},
                              textureCells.getComponents()[0]);

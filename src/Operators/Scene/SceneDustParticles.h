@@ -12,6 +12,7 @@
 #include "Operators/Scene/SceneOperator.h"
 #include "Operators/Scene/SceneProgram.h"
 #include "core/CompositeOperators.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 #include "glsl/ShaderSources.h"
 
@@ -78,6 +79,7 @@ class SceneDustParticles : public SceneOperator, public ShaderSources {
 
     SceneProgram program_;
     std::vector<DustParticle> particles_;
+    MemoryCharge memory_; // the particles and their vertex buffer
     GLuint quads_ = 0;
     bool quadsCurrent_ = false;
     bool warnedCount_ = false;

@@ -317,6 +317,9 @@ void SceneWireDeform::buildSplineTexture() {
     if (path->isDirty()) path->update();
     if (extra && extra->isDirty()) extra->update();
 
+    // The rows on the CPU and their texture in GL (12 floats a row each).
+    splineMemory_.resize(size_t(std::max(resolution_, 2)) * 12 * sizeof(float) * 2,
+                         "SceneWireDeform's spline rows");
     const std::vector<float> rows = sampleSplineRows(*path, extra, resolution_, range_, step_);
     if (splineTexture_) {
         glDeleteTextures(1, &splineTexture_);

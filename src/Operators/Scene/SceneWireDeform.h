@@ -14,6 +14,7 @@
 #include "Operators/Scene/SceneOperator.h"
 #include "Operators/Scene/SceneProgram.h"
 #include "core/CompositeOperators.h"
+#include "core/MemoryBudget.h"
 #include "core/ValueOperators.h"
 #include "glsl/ShaderSources.h"
 
@@ -90,6 +91,7 @@ class SceneWireDeform : public SceneOperator, public ShaderSources {
     SceneProgram program_;
     int32_t programGloss_ = -1; // gloss setting the program was built for; -1 none
     GLuint splineTexture_ = 0;
+    MemoryCharge splineMemory_; // the rows sampled and their texture
     int32_t textureBuilds_ = 0;
     // Versions of the path, the extra spline and parameters 5 to 7 when
     // the texture was made.

@@ -25,6 +25,7 @@
 #include "Operators/Scene/StateNodes.h"
 #include "SceneKit.h"
 #include "TestKit.h"
+#include "core/MemoryBudget.h"
 
 namespace lantern::testing {
 namespace {
@@ -140,6 +141,35 @@ TEST_F(SceneEffects, DustRefusesCountsAboveTheCapOnceAndKeepsWorking) {
     dust.count.setValue(3);
     dust.update();
     EXPECT_EQ(dust.particles().size(), 3u);
+}
+
+// The particles and their vertex buffer count against the memory budget
+// while they live: past it, scattering them is the budget's error naming
+// the node, not an allocation of gigabytes.
+TEST_F(SceneEffects, DustParticlesAreChargedToTheMemoryBudget) {
+    auto atlas = FixedTexture::solid(2, 2, {255, 255, 255, 255});
+    const size_t before = memoryBudgetInUse();
+    {
+        SceneDustParticles dust;
+        dust.addInput(atlas.get());
+        dust.count.setValue(1000);
+        dust.update();
+        EXPECT_GE(memoryBudgetInUse() - before, 1000u * sizeof(DustParticle));
+    }
+    EXPECT_EQ(memoryBudgetInUse(), before);
+    const size_t limit = memoryBudgetLimit();
+    setMemoryBudgetLimit(before + 1000 * sizeof(DustParticle));
+    SceneDustParticles many;
+    many.addInput(atlas.get());
+    many.count.setValue(100000);
+    try {
+        many.update();
+        ADD_FAILURE() << "100,000 particles fit in a budget for 1,000";
+    } catch (const MemoryBudgetExceeded& e) {
+        EXPECT_NE(std::string(e.what()).find("SceneDustParticles"), std::string::npos) << e.what();
+    }
+    setMemoryBudgetLimit(limit);
+    EXPECT_TRUE(many.particles().empty());
 }
 
 TEST_F(SceneEffects, DustDrawsTexturedQuadsWhereTheParticlesWrap) {
