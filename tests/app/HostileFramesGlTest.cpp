@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "app/RenderCommand.h"
 
 using namespace lantern;
@@ -149,7 +150,7 @@ std::vector<Case> cases() {
 
 TEST(HostileFrames, EachEndsInABoundedFrameOrAClearLoadError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path dir = fs::temp_directory_path() / ("lantern-hostile-frames-" + std::to_string(::getuid()));
+    const fs::path dir = test::deathTestFolder("hostile-frames");
     if (!::testing::internal::InDeathTestChild()) fs::remove_all(dir);
     fs::create_directories(dir);
     int n = 0;

@@ -77,7 +77,7 @@ fs::path writeSlowFrames(const fs::path& folder, int n) {
 
 TEST(PlayStop, SigtermInsideASlowFrameEndsPlayAtOnceWith143) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path folder = test::scratchFolder("play-slow-frames");
+    const fs::path folder = test::deathTestFolder("play-slow-frames");
     const fs::path scene = writeSlowFrames(folder, 300);
     EXPECT_EXIT(playStoppedInAFrame(scene), testing::ExitedWithCode(143), "play stopped by SIGTERM");
     fs::remove_all(folder);

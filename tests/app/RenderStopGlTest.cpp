@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 void expectStopBy(int signal, int status, const char* message) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The same name in the child that runs the render (a process of its own).
-    fs::path folder = fs::temp_directory_path() / ("lantern-render-stop-" + std::to_string(signal));
+    fs::path folder = test::deathTestFolder("render-stop-" + std::to_string(signal));
     fs::remove_all(folder);
     EXPECT_EXIT(renderUntilSignalled(folder, signal), testing::ExitedWithCode(status), message);
     // Every frame on disk is whole, and far fewer than the demo's 231 s.
@@ -111,7 +111,7 @@ fs::path writeSlowChain(const fs::path& folder, int n) {
 // the signal and nothing written.
 TEST(RenderStop, SigtermInsideASlowLoadEndsItAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path folder = fs::temp_directory_path() / "lantern-render-slow-load";
+    const fs::path folder = test::deathTestFolder("render-slow-load");
     fs::remove_all(folder);
     EXPECT_EXIT(renderSlowLoadStopped(folder), testing::ExitedWithCode(143), "");
     EXPECT_FALSE(fs::exists(folder / "00000.png"));
@@ -147,8 +147,7 @@ double streamSeconds(const fs::path& video, const char* stream) {
 TEST(RenderStop, AStoppedVideoEndsItsSoundWithItsFrames) {
     if (findProgram("ffmpeg").empty() || findProgram("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path folder =
-        fs::temp_directory_path() / ("lantern-render-stop-video-" + std::to_string(::getuid()));
+    const fs::path folder = test::deathTestFolder("render-stop-video");
     fs::create_directories(folder);
     const fs::path video = folder / "first.mp4";
     EXPECT_EXIT(renderVideoStopped(video), testing::ExitedWithCode(130), "stopped by SIGINT");

@@ -29,6 +29,15 @@ fs::path sharedScratchFolder(const std::string& name) {
     return dir;
 }
 
+fs::path deathTestFolder(const std::string& name) {
+    const char* run = std::getenv("LANTERN_TEST_RUN");
+    const std::string id = run ? run : std::to_string(::getpid());
+    if (!run) ::setenv("LANTERN_TEST_RUN", id.c_str(), 1);
+    fs::path dir = fs::temp_directory_path() / ("lantern-" + name + "-" + id);
+    fs::create_directories(dir);
+    return dir;
+}
+
 fs::path scratchFolder(const std::string& name) {
     fs::path dir = sharedScratchFolder(name);
     for (const auto& entry : fs::directory_iterator(dir))

@@ -33,6 +33,10 @@ std::filesystem::path scratchFolder(const std::string& name);
 // The same folder made if missing but kept as it is: for files that
 // several calls of one test program add to.
 std::filesystem::path sharedScratchFolder(const std::string& name);
+// <temp>/lantern-NAME-RUN for a death test: RUN is the process id of the
+// test program, which the child that runs a death test learns from the
+// environment, so both see one folder and no other test program meets it.
+std::filesystem::path deathTestFolder(const std::string& name);
 
 // A scratch folder that is removed when it goes.
 class ScratchFolder {
