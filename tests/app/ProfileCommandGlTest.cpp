@@ -100,12 +100,15 @@ TEST(ProfileCommand, ADataBinIsNamedAsDecompileNamesIt) {
         fs::temp_directory_path() / ("lantern-profile-" + std::to_string(::getpid()) + ".bin");
     ASSERT_EQ(test::runLantern({"compile", costlyScene(), "-o", bin.string()}), 0);
     std::string out, err;
-    ASSERT_EQ(test::runLantern({"profile", bin.string(), "--at", "0.5", "--size", "160x90", "--top", "2"},
-                               &out, &err),
+    // Six frames: one frame's ranking can go to whichever operator meets a
+    // stall of the rasteriser (a shader variant compiled on first use).
+    ASSERT_EQ(test::runLantern(
+                  {"profile", bin.string(), "--from", "0.5", "--to", "0.6", "--size", "160x90", "--top", "2"},
+                  &out, &err),
               0)
         << err;
     fs::remove(bin);
-    EXPECT_NE(out.find("the frame at 0.500 s, 160x90"), std::string::npos) << out;
+    EXPECT_NE(out.find("6 frames from 0.500 s to 0.600 s, 160x90"), std::string::npos) << out;
     // The first row of the table, after its heading.
     const size_t heading = out.find("operator");
     ASSERT_NE(heading, std::string::npos);
