@@ -143,4 +143,16 @@ bool parseCommandOptions(const std::vector<std::string>& args, const std::vector
     return true;
 }
 
+bool checkMusicChoice(const std::string& music, bool noMusic, std::string& error) {
+    if (!noMusic || music.empty()) return true;
+    error = "--music and --no-music exclude each other";
+    return false;
+}
+
+bool checkSpan(double from, const std::optional<double>& to, std::string& error) {
+    if (!to || *to > from) return true;
+    error = "--to must lie after --from";
+    return false;
+}
+
 } // namespace lantern

@@ -36,6 +36,11 @@ CommandOption aspectOption(float& aspectRatio);                 // --aspect W:H 
 // setup dialog computes it: 16:9 is 1.7777778), or a positive number.
 bool parseAspect(const std::string& text, float& out);
 
+// The checks of a command line's options together, in the commands' words:
+// --music with --no-music, and a --to not after --from. False with `error`.
+bool checkMusicChoice(const std::string& music, bool noMusic, std::string& error);
+bool checkSpan(double from, const std::optional<double>& to, std::string& error);
+
 // Reads `args` through the rows: --help or -h sets `help` and stops; any
 // other argument goes to the command's one FILE (see takeFileArgument).
 // `matched` counts the options read. False with `error` set.

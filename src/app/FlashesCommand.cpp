@@ -82,15 +82,8 @@ bool parseFlashesArguments(const std::vector<std::string>& args, FlashesOptions&
         error = "which demo? give FILE";
         return false;
     }
-    if (options.noMusic && !options.music.empty()) {
-        error = "--music and --no-music exclude each other";
-        return false;
-    }
-    if (options.to && *options.to <= options.from) {
-        error = "--to must lie after --from";
-        return false;
-    }
-    return true;
+    return checkMusicChoice(options.music, options.noMusic, error) &&
+           checkSpan(options.from, options.to, error);
 }
 
 namespace {

@@ -112,11 +112,7 @@ bool parseProfileArguments(const std::vector<std::string>& args, ProfileOptions&
         error = "--from and --to go together";
         return false;
     }
-    if (options.to && *options.to <= *options.from) {
-        error = "--to must lie after --from";
-        return false;
-    }
-    return true;
+    return !options.from || checkSpan(*options.from, options.to, error);
 }
 
 namespace {

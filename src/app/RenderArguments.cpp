@@ -120,15 +120,8 @@ bool parseRenderArguments(const std::vector<std::string>& args, RenderOptions& o
         error = "where to? give --out PATH";
         return false;
     }
-    if (options.noMusic && !options.music.empty()) {
-        error = "--music and --no-music exclude each other";
-        return false;
-    }
-    if (options.to && *options.to <= options.from) {
-        error = "--to must lie after --from";
-        return false;
-    }
-    return true;
+    return checkMusicChoice(options.music, options.noMusic, error) &&
+           checkSpan(options.from, options.to, error);
 }
 
 bool classifyRenderOutput(const RenderOptions& options, RenderOutputKind& kind, std::string& error) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "EffectChainScene.h"
 #include "TestKit.h"
 #include "app/Driver.h"
 
@@ -22,28 +23,6 @@ using namespace lantern;
 namespace {
 
 namespace fs = std::filesystem;
-
-// A chain of effects over a target whose clear colour follows the clock:
-// every frame draws the whole chain again.
-fs::path writeSlowFrames(const fs::path& folder, int n) {
-    fs::create_directories(folder);
-    std::string ops = "operators:\n"
-                      "  - type: Float4Adapter\n    name: tint\n    children:\n"
-                      "      - {type: GlobalTime}\n      - {type: FloatOperator, value: 0}\n"
-                      "      - {type: FloatOperator, value: 0}\n      - {type: FloatOperator, value: 255}\n"
-                      "  - {type: RenderTarget, name: c0, offscreen: 1, width: 1280, height: 720, "
-                      "clearFlags: 1, clearColor: {ref: tint}}\n";
-    std::string links = "connections:\n";
-    for (int i = 1; i <= n; ++i) {
-        const std::string name = i == n ? "root" : "c" + std::to_string(i);
-        ops += "  - {type: fxContrast, name: " + name + ", factor: [1, 1, 1, 1]}\n";
-        links += "  - {source: c" + std::to_string(i - 1) + ", target: " + name + "}\n";
-    }
-    const fs::path scene = folder / "slow.yaml";
-    std::ofstream(scene) << ops << links
-                         << "tracks:\n  - clips:\n      - {target: root, start: 0, end: 100}\n";
-    return scene;
-}
 
 // Plays the scene headless; once a frame was shown, SIGTERM arrives a
 // moment into the next one. Ends with 99 if still alive two seconds later.
@@ -78,7 +57,7 @@ fs::path writeSlowFrames(const fs::path& folder, int n) {
 TEST(PlayStop, SigtermInsideASlowFrameEndsPlayAtOnceWith143) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path folder = test::deathTestFolder("play-slow-frames");
-    const fs::path scene = writeSlowFrames(folder, 300);
+    const fs::path scene = test::writeEffectChain(folder, 300, true);
     EXPECT_EXIT(playStoppedInAFrame(scene), testing::ExitedWithCode(143), "play stopped by SIGTERM");
     fs::remove_all(folder);
 }

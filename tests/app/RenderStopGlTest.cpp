@@ -14,6 +14,7 @@
 #include <iterator>
 #include <thread>
 
+#include "EffectChainScene.h"
 #include "Operators/Bitmap/PngCodec.h"
 #include "TestKit.h"
 #include "app/RenderCommand.h"
@@ -71,30 +72,11 @@ TEST(RenderStop, SigtermEndsTheRenderAtAFrameBoundaryWith143) {
 
 namespace {
 
-// A chain of n effects over a 1280 x 720 target: the load's precompute
-// draws them all (about ten seconds for 600 here).
-fs::path writeSlowChain(const fs::path& folder, int n) {
-    fs::create_directories(folder);
-    std::string ops =
-        "operators:\n  - {type: RenderTarget, name: c0, offscreen: 1, width: 1280, height: 720, "
-        "clearFlags: 3}\n";
-    std::string links = "connections:\n";
-    for (int i = 1; i <= n; ++i) {
-        const std::string name = i == n ? "root" : "c" + std::to_string(i);
-        ops += "  - {type: fxContrast, name: " + name + ", factor: [1, 1, 1, 1]}\n";
-        links += "  - {source: c" + std::to_string(i - 1) + ", target: " + name + "}\n";
-    }
-    const fs::path scene = folder / "slow.yaml";
-    std::ofstream(scene) << ops << links
-                         << "tracks:\n  - clips:\n      - {target: root, start: 0, end: 100}\n";
-    return scene;
-}
-
 // Sends SIGTERM a second into the load, and ends the process with 99 if it
 // is still alive three seconds after that (the load alone takes about ten;
 // the slack is for a loaded machine).
 [[noreturn]] void renderSlowLoadStopped(const fs::path& folder) {
-    const fs::path scene = writeSlowChain(folder, 600);
+    const fs::path scene = test::writeEffectChain(folder, 600, false);
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ::kill(::getpid(), SIGTERM);
