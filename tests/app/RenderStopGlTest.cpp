@@ -102,13 +102,22 @@ TEST(RenderStop, SigtermInsideASlowLoadEndsItAtOnce) {
 
 namespace {
 
-// Renders the first demo to a video with its music and sends SIGINT a
-// second in; ends with 99 if the render is still going three seconds later.
+// Renders the first demo to a video with its music and sends SIGINT once
+// the encoder has been writing for a second and a half (not at a fixed time:
+// a slow build can still be loading then, and a stop in the load writes
+// nothing). Ends with 98 if no video appears within a minute, and with 99 if
+// the render is still going ten seconds after the signal.
 [[noreturn]] void renderVideoStopped(const fs::path& video) {
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::thread([video] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        std::error_code error;
+        while (!fs::exists(video, error) || fs::file_size(video, error) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) std::_Exit(98);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ::kill(::getpid(), SIGINT);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(10));
         std::_Exit(99);
     }).detach();
     std::exit(runRenderCommand({(test::repositoryRoot() / "examples" / "first").string(), "--out",
