@@ -76,7 +76,8 @@ TEST(MeshEval, PrintsCountsThenTwentyFieldsPerVertex) {
 // quad; the point and the line are dropped by the importer, with a word.
 TEST(MeshEval, ObjExportReadsBackThroughTheImporter) {
     FixedMesh mesh = sampleMesh();
-    const fs::path path = fs::temp_directory_path() / "lantern-mesh-eval.obj";
+    const test::ScratchFolder folder("mesh-eval-obj");
+    const fs::path path = folder / "export.obj";
     const std::string said = printed(mesh, EvalResult::Done, path.string());
     EXPECT_NE(said.find(path.string()), std::string::npos) << said;
     const std::string obj = test::readText(path);
@@ -106,15 +107,15 @@ TEST(MeshEval, ObjExportReadsBackThroughTheImporter) {
             ASSERT_EQ(corner.uvs.size(), 1u);
             EXPECT_EQ(back.uvs[corner.uvs[0]], (std::array<float, 2>{v.uv0.x, v.uv0.y}));
         }
-    fs::remove(path);
 
     // Only .obj files, and only where they can be written.
-    printed(mesh, EvalResult::Failed, (fs::temp_directory_path() / "mesh.png").string());
+    printed(mesh, EvalResult::Failed, (folder / "mesh.png").string());
     printed(mesh, EvalResult::Failed, "/nonexistent-folder/mesh.obj");
 }
 
 TEST(MeshEval, EvalCommandPrintsAMeshOfASceneText) {
-    const fs::path scene = fs::temp_directory_path() / "lantern-mesh-eval.yaml";
+    const test::ScratchFolder folder("mesh-eval-text");
+    const fs::path scene = folder / "mesh.yaml";
     std::ofstream(scene) << "operators:\n  - {type: Line, segments: 2, length: 4, uvEnd: [1, 0]}\n";
     testing::internal::CaptureStdout();
     const int status = runEvalCommand({scene.string(), "--item", "1"});
@@ -125,5 +126,4 @@ TEST(MeshEval, EvalCommandPrintsAMeshOfASceneText) {
                    "0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 255 0.5 0 0 0\n"
                    "0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 255 0.5 0 0 0\n"
                    "2 0 0 0 0 0 0 0 0 0 0 1 0 0 0 255 1 0 0 0\n");
-    fs::remove(scene);
 }
