@@ -9,6 +9,7 @@
 
 #include "Operators/Bitmap/Bitmap.h"
 #include "Operators/Bitmap/PngCodec.h"
+#include "Operators/Bitmap/PngMemoryRead.h"
 
 namespace lantern {
 
@@ -16,33 +17,12 @@ namespace {
 
 // libpng reports errors by longjmp: everything the decoder touches lives
 // here, outside the frame that calls setjmp.
-struct ConvertState {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t offset = 0;
+struct ConvertState : PngMemoryRead {
     Bitmap* bitmap = nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    char message[256] = {0};
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = -1;
     bool transparency = false;
 };
-
-void readData(png_structp png, png_bytep out, png_size_t length) {
-    auto* st = static_cast<ConvertState*>(png_get_io_ptr(png));
-    if (length > st->size - st->offset) png_error(png, "the file ends inside the image");
-    std::memcpy(out, st->data + st->offset, length);
-    st->offset += length;
-}
-
-void onError(png_structp png, png_const_charp message) {
-    auto* st = static_cast<ConvertState*>(png_get_error_ptr(png));
-    std::snprintf(st->message, sizeof(st->message), "%s", message ? message : "libpng error");
-    png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
 
 // Sizes the bitmap between libpng calls; false when memory runs out.
 bool sizeBitmap(ConvertState& st) noexcept {
@@ -57,7 +37,7 @@ bool sizeBitmap(ConvertState& st) noexcept {
 // The setjmp frame: plain locals only.
 bool runConvert(ConvertState* st) {
     if (setjmp(png_jmpbuf(st->png))) return false;
-    png_set_read_fn(st->png, st, readData);
+    readPngFromMemory(*st);
     png_set_user_limits(st->png, kMaxBitmapSide, kMaxBitmapSide);
     png_read_info(st->png, st->info);
     png_get_IHDR(st->png, st->info, &st->width, &st->height, &st->bitDepth, &st->colorType, nullptr, nullptr,
@@ -91,21 +71,15 @@ ConvertedPng pngForPlayer(std::span<const uint8_t> png) {
     st.data = png.data();
     st.size = png.size();
     st.bitmap = &bitmap;
-    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onError, onWarning);
-    if (!st.png) {
-        result.error = "libpng could not start";
-        return result;
-    }
-    st.info = png_create_info_struct(st.png);
-    if (!st.info) {
-        png_destroy_read_struct(&st.png, nullptr, nullptr);
+    st.endOfData = "the file ends inside the image";
+    if (!startPngRead(st, ignorePngWarning)) {
         result.error = "libpng could not start";
         return result;
     }
     const bool ok = runConvert(&st);
-    png_destroy_read_struct(&st.png, &st.info, nullptr);
+    endPngRead(st);
     if (!ok) {
-        result.error = st.message[0] ? st.message : "libpng error";
+        result.error = pngReadError(st);
         return result;
     }
     const bool shownAsIs = st.bitDepth == 8 && (st.colorType == PNG_COLOR_TYPE_RGBA ||

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <new>
 
+#include "Operators/Bitmap/PngMemoryRead.h"
+
 namespace lantern {
 
 namespace {
@@ -15,38 +17,17 @@ namespace {
 // Everything the decoder touches lives here, outside the function that
 // calls setjmp: libpng reports errors by longjmp, which must not cross a
 // frame with C++ objects to destroy.
-struct DecodeState {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t offset = 0;
+struct DecodeState : PngMemoryRead {
     Bitmap* bitmap = nullptr;
     std::vector<uint8_t> scratch; // one row of an image that is read and dropped
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    char message[256] = {0};
     char warning[256] = {0}; // the last warning: often the reason for an error that follows
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = -1, interlace = 0, passes = 1;
     bool accepted = false;
 };
 
-void readData(png_structp png, png_bytep out, png_size_t length) {
-    auto* st = static_cast<DecodeState*>(png_get_io_ptr(png));
-    if (length > st->size - st->offset) png_error(png, "the data ends inside the PNG stream");
-    std::memcpy(out, st->data + st->offset, length);
-    st->offset += length;
-}
-
-void onError(png_structp png, png_const_charp message) {
-    auto* st = static_cast<DecodeState*>(png_get_error_ptr(png));
-    std::snprintf(st->message, sizeof(st->message), "%s", message ? message : "libpng error");
-    png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
-
 void onReadWarning(png_structp png, png_const_charp message) {
-    auto* st = static_cast<DecodeState*>(png_get_error_ptr(png));
+    auto* st = static_cast<DecodeState*>(static_cast<PngMemoryRead*>(png_get_error_ptr(png)));
     std::snprintf(st->warning, sizeof(st->warning), "%s", message ? message : "");
 }
 
@@ -91,7 +72,7 @@ void expandRgb(DecodeState& st) {
 // The setjmp frame: plain locals only.
 bool runDecode(DecodeState* st) {
     if (setjmp(png_jmpbuf(st->png))) return false;
-    png_set_read_fn(st->png, st, readData);
+    readPngFromMemory(*st);
     png_set_user_limits(st->png, kMaxBitmapSide, kMaxBitmapSide);
     png_read_info(st->png, st->info);
     png_get_IHDR(st->png, st->info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace,
@@ -118,26 +99,19 @@ PngDecodeResult decodePng(std::span<const uint8_t> data, Bitmap& out) {
     // A decode that fails half-way must not leave a half-written bitmap.
     Bitmap decoded;
     st.bitmap = &decoded;
-    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onError, onReadWarning);
-    if (!st.png) {
-        result.error = "libpng could not start";
-        return result;
-    }
-    st.info = png_create_info_struct(st.png);
-    if (!st.info) {
-        png_destroy_read_struct(&st.png, nullptr, nullptr);
+    if (!startPngRead(st, onReadWarning)) {
         result.error = "libpng could not start";
         return result;
     }
     const bool ok = runDecode(&st);
-    png_destroy_read_struct(&st.png, &st.info, nullptr);
+    endPngRead(st);
     result.width = st.width;
     result.height = st.height;
     result.colorType = st.colorType;
     result.bitDepth = st.bitDepth;
     result.interlace = st.interlace;
     if (!ok) {
-        result.error = st.message[0] ? st.message : "libpng error";
+        result.error = pngReadError(st);
         if (st.warning[0]) result.error += std::string(" (") + st.warning + ")";
         return result;
     }
@@ -252,7 +226,7 @@ std::vector<uint8_t> encodePng(const Bitmap& bitmap, PngEffort effort) {
     st.rows.resize(bitmap.height());
     for (int32_t y = 0; y < bitmap.height(); ++y)
         st.rows[y] = const_cast<png_bytep>(reinterpret_cast<const uint8_t*>(bitmap.row(y)));
-    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onWriteError, onWarning);
+    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onWriteError, ignorePngWarning);
     if (!st.png) return {};
     st.info = png_create_info_struct(st.png);
     if (!st.info) {
