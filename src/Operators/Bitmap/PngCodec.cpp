@@ -20,7 +20,7 @@ namespace {
 struct DecodeState : PngMemoryRead {
     Bitmap* bitmap = nullptr;
     std::vector<uint8_t> scratch; // one row of an image that is read and dropped
-    char warning[256] = {0}; // the last warning: often the reason for an error that follows
+    char warning[256] = {0};      // the last warning: often the reason for an error that follows
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = -1, interlace = 0, passes = 1;
     bool accepted = false;
