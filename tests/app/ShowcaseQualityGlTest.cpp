@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestKit.h"
 #include "app/OfflineRenderer.h"
@@ -48,11 +49,49 @@ std::vector<uint8_t> frameAt(OfflineRenderer& renderer, double t) {
     return last;
 }
 
-TEST(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
+// The mean difference of two RGBA pictures averaged over blocks of b x b
+// pixels (in 0..255 of one channel).
+double blockDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h, int n) {
+    double sum = 0;
+    int count = 0;
+    for (int by = 0; by + n <= h; by += n)
+        for (int bx = 0; bx + n <= w; bx += n)
+            for (int c = 0; c < 3; ++c) {
+                double d = 0;
+                for (int y = by; y < by + n; ++y)
+                    for (int x = bx; x < bx + n; ++x) {
+                        const size_t i = (size_t(y) * w + x) * 4 + c;
+                        d += int(a[i]) - int(b[i]);
+                    }
+                sum += std::abs(d) / (n * n);
+                ++count;
+            }
+    return sum / count;
+}
+
+// A frame looked at, and how far its 10 x 10 blocks may differ from the
+// default's on average.
+struct Moment {
+    double time, blockLimit;
+};
+
+// One window shape: its size and the frames looked at.
+struct Shape {
+    const char* name;
+    int width, height;
+    std::vector<Moment> moments;
+};
+
+// At Poor and Low the picture is composed in a small target of the aspect
+// ratio and stretched over the window, so a 4:3 window is checked beside a
+// 16:9 one: text composed in a target of the wrong shape would stand out.
+class ShowcaseQuality : public testing::TestWithParam<Shape> {};
+
+TEST_P(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
     test::pinFonts();
-    constexpr int W = 320, H = 180;
+    const Shape& shape = GetParam();
+    const int W = shape.width, H = shape.height;
     test::ScratchFolder scratch("showcase-quality");
-    const double times[] = {22.0, 40.0, 70.0, 98.0}; // lantern, tunnel, garden, city
     std::vector<std::vector<uint8_t>> frames[3];
     for (int level : {0, 1, 2}) {
         const fs::path folder = showcaseAtLevel(scratch, level);
@@ -64,12 +103,12 @@ TEST(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
         OfflineRenderer renderer;
         std::string error;
         ASSERT_TRUE(renderer.open(o, error)) << error;
-        for (double t : times)
-            frames[level].push_back(frameAt(renderer, t));
+        for (const Moment& m : shape.moments)
+            frames[level].push_back(frameAt(renderer, m.time));
     }
     for (int level : {0, 1}) {
-        for (size_t k = 0; k < std::size(times); ++k) {
-            SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(times[k]));
+        for (size_t k = 0; k < shape.moments.size(); ++k) {
+            SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(shape.moments[k].time));
             const auto& low = frames[level][k];
             const auto& medium = frames[2][k];
             ASSERT_EQ(low.size(), size_t(W) * H * 4);
@@ -98,8 +137,24 @@ TEST(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
             // A picture of one colour, or one stretched from a few texels,
             // loses the contrast of the default's.
             EXPECT_GT(deviation(0), 0.6 * deviation(1)) << "the picture lost its detail";
+            // Softness aside, everything stands where the default has it:
+            // the two agree in blocks of 10 x 10 pixels. A title composed
+            // for 16:9 on a 4:3 window differs by 8.5 there, the right
+            // one by about 1.
+            EXPECT_LT(blockDifference(low, medium, W, H, 10), shape.moments[k].blockLimit)
+                << "the picture's layout differs from the default's";
         }
     }
 }
+
+// Lantern, tunnel, garden and city at 16:9 (the city, without its
+// sharpening, differs by about 13 in blocks); the title and a caption at
+// 4:3.
+INSTANTIATE_TEST_SUITE_P(Showcase, ShowcaseQuality,
+                         testing::Values(Shape{"Wide", 320, 180, {{22, 4}, {40, 4}, {70, 4}, {98, 18}}},
+                                         Shape{"FourByThree", 240, 180, {{7, 4}, {70, 4}}}),
+                         [](const testing::TestParamInfo<Shape>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
