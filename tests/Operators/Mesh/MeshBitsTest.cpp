@@ -149,44 +149,57 @@ TEST(MeshBits, PrimitivesKeepTheirBits) {
 }
 
 // The modifiers over a torus, each on its own input so that a changed
-// primitive shows in the case above and not here alone.
+// primitive shows in the case above and not here alone; each at a size
+// written plainly and one streamed past the cache.
 TEST(MeshBits, ModifiersKeepTheirBits) {
-    {
-        auto t = torus({64, 48}, {2, 0.5f}, {300, 360}, {5, 0});
+    const Case transforms[] = {{"transform", 0x6a6271478859ccfeull},
+                               {"transform, streamed", 0x8d81b9b44ff8cd30ull}};
+    const std::array<int32_t, 2> transformed[] = {{64, 48}, {200, 180}};
+    for (int size = 0; size < 2; ++size) {
+        auto t = torus(transformed[size], {2, 0.5f}, {300, 360}, {5, 0});
         MeshTransform transform;
         transform.addInput(t.get());
         transform.translation.setComponents({1, 2, 3});
         transform.rotation.setComponents({0.3f, 0.2f, 0.1f});
         transform.scale.setComponents({1.5f, 1, 0.5f});
         transform.pivot.setComponents({0, 1, 0});
-        expectBits(transform, {"transform", 0x6a6271478859ccfeull});
+        expectBits(transform, transforms[size]);
     }
-    {
+    const Case multiplied[] = {{"multiply", 0x8f8adc2f9429f16eull},
+                               {"multiply, streamed", 0x59a276f7074cc9a9ull}};
+    const int32_t copyCounts[] = {37, 400};
+    for (int size = 0; size < 2; ++size) {
         auto t = torus({24, 16}, {2, 0.5f});
         MeshMultiply copies;
         copies.addInput(t.get());
-        copies.copies.setValue(37);
+        copies.copies.setValue(copyCounts[size]);
         copies.translationStep.setComponents({0.1f, 0, 0.5f});
         copies.rotationStep.setComponents({0, 0.05f, 0.1f});
         copies.scaleStep.setComponents({0.99f, 0.99f, 0.99f});
         copies.uvStep.setComponents({0.1f, 0});
-        expectBits(copies, {"multiply", 0x8f8adc2f9429f16eull});
+        expectBits(copies, multiplied[size]);
     }
-    {
+    const Case random[] = {{"multiply random", 0x1c7be0cc64e0f1f6ull},
+                           {"multiply random, streamed", 0xdabc3eccbc57884bull}};
+    const int32_t randomCounts[] = {11, 400};
+    for (int size = 0; size < 2; ++size) {
         auto t = torus({12, 8}, {2, 0.5f});
         MeshMultiplyRandom copies;
         copies.addInput(t.get());
-        copies.copies.setValue(11);
+        copies.copies.setValue(randomCounts[size]);
         copies.translationStep.setComponents({0.1f, 0.2f, 0});
         copies.rotationStep.setComponents({0.1f, 0, 0.05f});
         copies.translationJitter.setComponents({1, 2, 3});
         copies.rotationJitter.setComponents({0.5f, 0.25f, 1});
         copies.scaleJitter.setComponents({0.1f, 0.2f, 0.3f});
         copies.seed.setValue(1234);
-        expectBits(copies, {"multiply random", 0x1c7be0cc64e0f1f6ull});
+        expectBits(copies, random[size]);
     }
-    {
-        auto t = torus({40, 30}, {2, 0.5f});
+    const Case deformed[] = {{"wire deform", 0xff3e8883bb60836ull},
+                             {"wire deform, streamed", 0x3e7c019086e0ee41ull}};
+    const std::array<int32_t, 2> deformedSizes[] = {{40, 30}, {200, 180}};
+    for (int size = 0; size < 2; ++size) {
+        auto t = torus(deformedSizes[size], {2, 0.5f});
         SplineSpiral path;
         MeshWireDeform deform;
         deform.addInput(t.get());
@@ -196,6 +209,6 @@ TEST(MeshBits, ModifiersKeepTheirBits) {
         deform.uLength.setValue(2);
         deform.deltaScale.setValue(0.1f);
         deform.deltaRotation.setValue(30);
-        expectBits(deform, {"wire deform", 0xff3e8883bb60836ull});
+        expectBits(deform, deformed[size]);
     }
 }
