@@ -13,13 +13,16 @@
 //   lights, fog): the floor lantern is measured against.
 // - RawGlFloor/1: the floor with the GL state the scene's frame sets too
 //   (local viewer, normalised normals, a second clear).
-// - RawGlFloorScenePicture: the floor drawing the picture of SceneFrame/0: the
-//   Cube's own vertices, the scene's camera, matrices, material, lights
-//   and fog, none of it turning from frame to frame (/0 and /1 turn the
-//   whole grid about y, which shows fewer pixels on average), with the
-//   state of /1. Its last frame is read back and compared with the
-//   scene's: the counter "differing pixels" says how far the two pictures
-//   are apart (0 when they are the same picture).
+// - RawGlFloorScenePicture/0: the floor drawing the picture of
+//   SceneFrame/0 itself: the Cube's own vertices, the scene's camera,
+//   matrices, material, lights and fog, nothing turning from frame to
+//   frame (/0 and /1 above turn the grid, a picture of its own), with the
+//   state of RawGlFloor/1. Its last frame is read back and compared with
+//   the scene's: the counter "differing pixels" is 0 when the two are the
+//   same picture.
+// - RawGlFloorScenePicture/1: the same from a buffer per cube, as 200
+//   meshes of their own are drawn: 16 MB of vertices read per frame
+//   instead of one 80 KB buffer that stays in the cache.
 //
 // Counters: frames per second, and vertex buffer uploads per
 // frame (0 once the meshes are up: nothing changes).
@@ -326,11 +329,14 @@ void RawGlFloorScenePicture(benchmark::State& state) {
     cube.size.setComponents({1, 1, 1});
     cube.update();
     const VertexArray& v = cube.getMesh().vertices;
-    GLuint vbo = 0;
-    gl::glGenBuffers(1, &vbo);
-    gl::glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    gl::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size()) * GLsizeiptr(sizeof(MeshVertex)), v.data(),
-                     GL_STATIC_DRAW);
+    // Arg 1: a buffer per cube.
+    std::vector<GLuint> vbos(state.range(0) != 0 ? kCubes : 1);
+    gl::glGenBuffers(GLsizei(vbos.size()), vbos.data());
+    for (GLuint vbo : vbos) {
+        gl::glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        gl::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size()) * GLsizeiptr(sizeof(MeshVertex)), v.data(),
+                         GL_STATIC_DRAW);
+    }
     gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     std::vector<Matrix4> cubes;
@@ -397,16 +403,18 @@ void RawGlFloorScenePicture(benchmark::State& state) {
         glTranslatef(-10, -2, -3);
         glLightfv(GL_LIGHT1, GL_POSITION, origin);
         glTranslatef(5, -3, -2);
-        gl::glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 68, reinterpret_cast<void*>(0));
-        glNormalPointer(GL_FLOAT, 68, reinterpret_cast<void*>(36));
-        glColorPointer(4, GL_UNSIGNED_BYTE, 68, reinterpret_cast<void*>(48));
-        for (const Matrix4& m : cubes) {
+        for (size_t i = 0; i < cubes.size(); ++i) {
+            if (i < vbos.size()) {
+                gl::glBindBuffer(GL_ARRAY_BUFFER, vbos[i]);
+                glVertexPointer(3, GL_FLOAT, 68, reinterpret_cast<void*>(0));
+                glNormalPointer(GL_FLOAT, 68, reinterpret_cast<void*>(36));
+                glColorPointer(4, GL_UNSIGNED_BYTE, 68, reinterpret_cast<void*>(48));
+            }
             glPushMatrix();
-            glMultMatrixf(m.m);
+            glMultMatrixf(cubes[i].m);
             glDrawArrays(GL_QUADS, 0, GLsizei(v.size()));
             glPopMatrix();
         }
@@ -424,7 +432,7 @@ void RawGlFloorScenePicture(benchmark::State& state) {
     std::vector<uint8_t> floor(size_t(kWidth) * kHeight * 4);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, floor.data());
     glPopAttrib();
-    gl::glDeleteBuffers(1, &vbo);
+    gl::glDeleteBuffers(GLsizei(vbos.size()), vbos.data());
     const std::vector<uint8_t>& scene = r.renderFrame(1);
     int64_t differing = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -436,7 +444,7 @@ void RawGlFloorScenePicture(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["differing pixels"] = double(differing);
 }
-BENCHMARK(RawGlFloorScenePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(RawGlFloorScenePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 } // namespace
 
