@@ -13,6 +13,16 @@
 //   lights, fog): the floor lantern is measured against.
 // - RawGlFloor/1: the floor with the GL state the scene's frame sets too
 //   (local viewer, normalised normals, a second clear).
+// - RawGlFloorScenePicture/0: the floor drawing the picture of
+//   SceneFrame/0 itself: the Cube's own vertices, the scene's camera,
+//   matrices, material, lights and fog, nothing turning from frame to
+//   frame (/0 and /1 above turn the grid, a picture of its own), with the
+//   state of RawGlFloor/1. Its last frame is read back and compared with
+//   the scene's: the counter "differing pixels" is 0 when the two are the
+//   same picture.
+// - RawGlFloorScenePicture/1: the same from a buffer per cube, as 200
+//   meshes of their own are drawn: 16 MB of vertices read per frame
+//   instead of one 80 KB buffer that stays in the cache.
 //
 // Counters: frames per second, and vertex buffer uploads per
 // frame (0 once the meshes are up: nothing changes).
@@ -31,6 +41,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,8 +49,10 @@
 #include <string>
 #include <vector>
 
+#include "Operators/Mesh/MeshPrimitives.h"
 #include "Operators/Mesh/MeshVertex.h"
 #include "Operators/Scene/SceneFamilyState.h"
+#include "Operators/Scene/SceneMath.h"
 #include "app/Frame.h"
 #include "app/OfflineRenderer.h"
 #include "glsl/GlEntryPoints.h"
@@ -56,6 +69,23 @@ constexpr int kCubes = 200, kGrid = 8;
 // x 0.4 at near 1: the full-angle tangent 0.8 gives 38.66 degrees, aspect
 // 1.75), fog from 5 to 40, lights at (5, 5, 5) and (-5, 3, 2), the cubes on
 // a 15 x 15 grid 1.6 apart, each turned by its own angle.
+// Cube i's translation x, y and its two Euler angles, as the scene text
+// writes them (six significant digits) and the reader reads them back.
+struct Placement {
+    std::string x, y, angle;
+};
+Placement placement(int i) {
+    const int side = int(std::ceil(std::sqrt(double(kCubes))));
+    const double x = (i % side - side / 2) * 1.6, yy = (i / side - side / 2) * 1.6;
+    const double angle = (i * 7) * 3.1416 / 180;
+    auto text = [](double v) {
+        std::ostringstream o;
+        o << v;
+        return o.str();
+    };
+    return {text(x), text(yy), text(angle)};
+}
+
 std::string sceneText(bool shadow) {
     std::ostringstream y;
     y << "operators:\n"
@@ -100,16 +130,14 @@ std::string sceneText(bool shadow) {
          "    children:\n"
          "      - type: SceneAdd\n"
          "        children:\n";
-    const int side = int(std::ceil(std::sqrt(double(kCubes))));
     for (int i = 0; i < kCubes; ++i) {
-        const double x = (i % side - side / 2) * 1.6, yy = (i / side - side / 2) * 1.6;
-        const double angle = (i * 7) * 3.1416 / 180;
+        const Placement at = placement(i);
         y << "          - type: SceneTransform\n"
              "            translation: ["
-          << x << ", " << yy
+          << at.x << ", " << at.y
           << ", 0]\n"
              "            rotation: ["
-          << angle << ", " << angle
+          << at.angle << ", " << at.angle
           << ", 0]\n"
              "            scale: [1, 1, 1]\n"
              "            children:\n"
@@ -289,6 +317,134 @@ void RawGlFloor(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RawGlFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The floor drawing SceneFrame/0's picture with raw GL calls: the same
+// vertices (the Cube's own), the camera's frustum and view, each cube's
+// matrix made as the scene transform makes it, the material, lights and
+// fog of the scene text.
+void RawGlFloorScenePicture(benchmark::State& state) {
+    OfflineRenderer& r = renderer(false);
+    Cube cube;
+    cube.gridPoints.setComponents({kGrid, kGrid, kGrid});
+    cube.size.setComponents({1, 1, 1});
+    cube.update();
+    const VertexArray& v = cube.getMesh().vertices;
+    // Arg 1: a buffer per cube.
+    std::vector<GLuint> vbos(state.range(0) != 0 ? kCubes : 1);
+    gl::glGenBuffers(GLsizei(vbos.size()), vbos.data());
+    for (GLuint vbo : vbos) {
+        gl::glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        gl::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size()) * GLsizeiptr(sizeof(MeshVertex)), v.data(),
+                         GL_STATIC_DRAW);
+    }
+    gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    std::vector<Matrix4> cubes;
+    for (int i = 0; i < kCubes; ++i) {
+        const Placement at = placement(i);
+        const float angle = std::stof(at.angle);
+        Matrix4 place, s;
+        place.m[12] = std::stof(at.x), place.m[13] = std::stof(at.y), place.m[14] = 0;
+        setDiagonal(s, {1, 1, 1});
+        const Matrix4 pivot, back; // the pivot is 0
+        Matrix4 m = multiply(place, pivot);
+        m = multiply(m, rotationFromEuler({angle, angle, 0}));
+        m = multiply(m, s);
+        cubes.push_back(multiply(m, back));
+    }
+    const FrustumBounds f = cameraFrustum(38.66f, 1.75f, {1, 1}, {0, 0}, 1, 100);
+    const Matrix4d view = lookAtMatrix({0, 0, 18}, {0, 0, 0}, cameraUp({0, 0, 18}, {0, 0, 0}, 0));
+    auto unit = [](int c) { return float(c) / 255.0f; };
+    const float background[4] = {unit(0x1a), unit(0x1a), unit(0x33), unit(0xff)};
+    const float ambient[4] = {unit(0x30), unit(0x30), unit(0x30), 1};
+    const float diffuse[4] = {unit(0xc8), unit(0xb4), unit(0x96), 1};
+    const float none[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1}, blue[4] = {unit(0x80), unit(0x80), 1, 1};
+    const float origin[4] = {0, 0, 0, 1};
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, kWidth, kHeight);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, background);
+    glFogf(GL_FOG_DENSITY, 0);
+    glFogf(GL_FOG_START, 5);
+    glFogf(GL_FOG_END, 40);
+    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT, GL_EMISSION, none);
+    glMaterialf(GL_FRONT, GL_SHININESS, 0);
+    for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
+        glLightfv(light, GL_AMBIENT, none);
+        glLightfv(light, GL_DIFFUSE, light == GL_LIGHT0 ? white : blue);
+        glLightfv(light, GL_SPECULAR, none);
+        glEnable(light);
+    }
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    auto frame = [&] {
+        glClearColor(background[0], background[1], background[2], background[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMultMatrixd(view.data());
+        glPushMatrix();
+        glTranslatef(5, 5, 5);
+        glLightfv(GL_LIGHT0, GL_POSITION, origin);
+        glTranslatef(-10, -2, -3);
+        glLightfv(GL_LIGHT1, GL_POSITION, origin);
+        glTranslatef(5, -3, -2);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        for (size_t i = 0; i < cubes.size(); ++i) {
+            if (i < vbos.size()) {
+                gl::glBindBuffer(GL_ARRAY_BUFFER, vbos[i]);
+                glVertexPointer(3, GL_FLOAT, 68, reinterpret_cast<void*>(0));
+                glNormalPointer(GL_FLOAT, 68, reinterpret_cast<void*>(36));
+                glColorPointer(4, GL_UNSIGNED_BYTE, 68, reinterpret_cast<void*>(48));
+            }
+            glPushMatrix();
+            glMultMatrixf(cubes[i].m);
+            glDrawArrays(GL_QUADS, 0, GLsizei(v.size()));
+            glPopMatrix();
+        }
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glPopMatrix();
+    };
+    for (auto _ : state) {
+        frame();
+        glFinish();
+    }
+    // The last frame beside the scene's, both top row first.
+    std::vector<uint8_t> floor(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, floor.data());
+    glPopAttrib();
+    gl::glDeleteBuffers(GLsizei(vbos.size()), vbos.data());
+    const std::vector<uint8_t>& scene = r.renderFrame(1);
+    int64_t differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* a = &floor[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+            const uint8_t* b = &scene[(size_t(y) * kWidth + x) * 4];
+            differing += std::memcmp(a, b, 3) != 0;
+        }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["differing pixels"] = double(differing);
+}
+BENCHMARK(RawGlFloorScenePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 } // namespace
 

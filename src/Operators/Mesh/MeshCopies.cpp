@@ -53,6 +53,7 @@ template <bool ShiftUv>
 void writeCopy(const Mesh& source, Mesh& out, const CopyLayout& layout, int32_t i, const Matrix4& e,
                const Matrix4& f, Vector2 uvShift) {
     const MeshVertex* in = source.vertices.data();
+    const PointTransform points(e), directions(f);
     const int64_t meshBytes = int64_t{out.vertices.size()} * static_cast<int64_t>(sizeof(MeshVertex));
     layout.forEachSection(i, [&](int32_t inFirst, int32_t outFirst, int32_t count) {
         VertexWriter dst(out.vertices.data() + outFirst, meshBytes);
@@ -60,8 +61,8 @@ void writeCopy(const Mesh& source, Mesh& out, const CopyLayout& layout, int32_t 
             const MeshVertex& from = in[inFirst + k];
             MeshVertex& v = dst.next();
             v = from;
-            v.position = transformPoint(e, from.position);
-            v.normal = transformPoint(f, from.normal);
+            points.apply(from.position, v.position);
+            directions.apply(from.normal, v.normal);
             if constexpr (ShiftUv) v.uv0 = from.uv0 + uvShift;
         }
     });

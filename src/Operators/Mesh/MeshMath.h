@@ -10,6 +10,10 @@
 #include "math/Matrix4.h"
 #include "math/Random.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lantern {
 
 // T x P x R x S x P^-1: scaled and rotated about the pivot, then moved.
@@ -27,6 +31,42 @@ inline Matrix4 withoutTranslation(Matrix4 m) {
     m.m[12] = m.m[13] = m.m[14] = 0.0f;
     return m;
 }
+
+// transformPoint for the vertex loops of the modifiers, inline. With SSE2
+// the three rows are the lanes of one register: each lane takes
+// m(r, 0) x + m(r, 1) y, then + m(r, 2) z, then + m(r, 3), the operations
+// of transformPoint in its order, so the bits are the same.
+class PointTransform {
+  public:
+#if defined(__SSE2__)
+    explicit PointTransform(const Matrix4& m) {
+        for (int c = 0; c < 4; ++c)
+            columns_[c] = _mm_loadu_ps(&m.m[4 * c]);
+    }
+#else
+    explicit PointTransform(const Matrix4& m) : m_(m) {}
+#endif
+    // Writes the transform of `from` to `to` (which may be `from`).
+    void apply(const Vector3& from, Vector3& to) const {
+#if defined(__SSE2__)
+        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(columns_[0], _mm_set1_ps(from.x)),
+                                                          _mm_mul_ps(columns_[1], _mm_set1_ps(from.y))),
+                                               _mm_mul_ps(columns_[2], _mm_set1_ps(from.z))),
+                                    columns_[3]);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&to.x), r);
+        _mm_store_ss(&to.z, _mm_movehl_ps(r, r));
+#else
+        to = transformPoint(m_, from);
+#endif
+    }
+
+  private:
+#if defined(__SSE2__)
+    __m128 columns_[4];
+#else
+    Matrix4 m_;
+#endif
+};
 
 // One copy's random jitter, drawn from the shared generator: nine values,
 // three for the translation, three for the scale, three for the rotation,

@@ -70,7 +70,7 @@ void MeshTransform::build() {
     const Mesh& source = in->getMesh();
     const Matrix4 m =
         pivotTransform(translation.getVector(), rotation.getVector(), scale.getVector(), pivot.getVector());
-    const Matrix4 n = withoutTranslation(m);
+    const PointTransform points(m), directions(withoutTranslation(m));
     // Every attribute comes from the input, so a changed colour or uv
     // reaches the output even when the vertex count stays the same; copied
     // and transformed in one pass.
@@ -80,8 +80,8 @@ void MeshTransform::build() {
     for (const MeshVertex& from : source.vertices) {
         MeshVertex& v = out.next();
         v = from;
-        v.position = transformPoint(m, from.position);
-        v.normal = transformPoint(n, from.normal);
+        points.apply(from.position, v.position);
+        directions.apply(from.normal, v.normal);
     }
 }
 

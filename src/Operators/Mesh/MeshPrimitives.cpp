@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Operators/Mesh/VertexWriter.h"
@@ -30,6 +31,134 @@ inline float fraction(int64_t i, int64_t n) {
     return static_cast<float>(i) / static_cast<float>(n);
 }
 
+// One point of a generator's grid, padded to 16 bytes (w is 0).
+struct alignas(16) GridPoint {
+    float x, y, z, w;
+};
+
+#if defined(__SSE2__)
+
+// A point as four floats: x, y, z and a w of 0, which the vertex words
+// below rely on when they shift a point into place.
+using PackedPoint = __m128;
+
+inline PackedPoint packPoint(Vector3 p) {
+    return _mm_setr_ps(p.x, p.y, p.z, 0.0f);
+}
+
+// quadNormal lane by lane: the same float operations in the same order
+// (cross of the diagonals, x x + y y + z z, one square root, three
+// divisions), so the bits are those of the scalar form. Lane 3 is left
+// for the caller.
+inline __m128 packedQuadNormal(PackedPoint a, PackedPoint b, PackedPoint c, PackedPoint d) {
+    const __m128 e = _mm_sub_ps(c, a), f = _mm_sub_ps(d, b);
+    const __m128 eYzx = _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 eZxy = _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 fYzx = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 fZxy = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 n = _mm_sub_ps(_mm_mul_ps(eYzx, fZxy), _mm_mul_ps(eZxy, fYzx));
+    const __m128 squares = _mm_mul_ps(n, n);
+    __m128 length = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1)));
+    length = _mm_add_ss(length, _mm_movehl_ps(squares, squares));
+    length = _mm_sqrt_ss(length);
+    return _mm_div_ps(n, _mm_shuffle_ps(length, length, 0));
+}
+
+// Writes quads one after another, each with its flat face normal, tangent,
+// binormal and uv1 zero and the default colour. The four vertices of a
+// quad are 17 16-byte words, put together in registers from the corners,
+// the normal and the texture coordinates and stored straight to the mesh
+// (past the cache when the mesh is large, as VertexWriter does).
+class QuadWriter {
+  public:
+    explicit QuadWriter(VertexArray& vertices) : out_(reinterpret_cast<__m128i*>(vertices.data())) {
+        const int64_t bytes = int64_t{vertices.size()} * static_cast<int64_t>(sizeof(MeshVertex));
+        stream_ = bytes >= kStreamedMeshBytes && reinterpret_cast<uintptr_t>(out_) % 16 == 0;
+        uint32_t colour;
+        std::memcpy(&colour, kDefaultVertexColour.data(), sizeof colour);
+        colourLane3_ = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, static_cast<int32_t>(colour)));
+        colourLane0_ = _mm_setr_epi32(static_cast<int32_t>(colour), 0, 0, 0);
+        xyzMask_ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    }
+    QuadWriter(const QuadWriter&) = delete;
+    QuadWriter& operator=(const QuadWriter&) = delete;
+    ~QuadWriter() {
+        if (stream_) _mm_sfence();
+    }
+
+    void put(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector2 ta, Vector2 tb, Vector2 tc, Vector2 td) {
+        put(packPoint(a), packPoint(b), packPoint(c), packPoint(d), _mm_setr_ps(ta.x, ta.y, tb.x, tb.y),
+            _mm_setr_ps(tc.x, tc.y, td.x, td.y));
+    }
+    // Corners with w 0; uvAb holds the uv0 of corners a and b, uvCd of c and d.
+    void put(PackedPoint a, PackedPoint b, PackedPoint c, PackedPoint d, __m128 uvAb, __m128 uvCd) {
+        // Normal x, y, z and the colour: the last word of the four vertices.
+        const __m128i n =
+            _mm_castps_si128(_mm_or_ps(_mm_and_ps(packedQuadNormal(a, b, c, d), xyzMask_), colourLane3_));
+        const __m128i pa = _mm_castps_si128(a), pb = _mm_castps_si128(b), pc = _mm_castps_si128(c),
+                      pd = _mm_castps_si128(d);
+        const __m128i ab = _mm_castps_si128(uvAb), cd = _mm_castps_si128(uvCd);
+        const __m128i zero = _mm_setzero_si128();
+        // Vertex k starts at float 17 k: position 0-2, tangent 3-5, binormal
+        // 6-8, normal 9-11, colour 12, uv0 13-14, uv1 15-16.
+        const __m128i words[17] = {
+            pa,                                                                // a.p
+            zero,                                                              // a.t, a.b
+            _mm_slli_si128(n, 4),                                              // a.b, a.n
+            _mm_or_si128(colourLane0_, _mm_slli_si128(_mm_move_epi64(ab), 4)), // a.c, a.uv0, a.uv1
+            _mm_slli_si128(pb, 4),                                             // a.uv1, b.p
+            zero,                                                              // b.t, b.b
+            _mm_slli_si128(n, 8),                                              // b.b, b.n
+            _mm_castps_si128(
+                _mm_shuffle_ps(_mm_castsi128_ps(n), uvAb, _MM_SHUFFLE(3, 2, 3, 2))),     // b.n, b.c, b.uv0
+            _mm_slli_si128(pc, 8),                                                       // b.uv1, c.p
+            _mm_srli_si128(pc, 8),                                                       // c.p, c.t
+            _mm_slli_si128(n, 12),                                                       // c.t, c.b, c.n
+            _mm_or_si128(_mm_srli_si128(n, 4), _mm_slli_si128(cd, 12)),                  // c.n, c.c, c.uv0
+            _mm_or_si128(_mm_srli_si128(_mm_move_epi64(cd), 4), _mm_slli_si128(pd, 12)), // c.uv0, c.uv1, d.p
+            _mm_srli_si128(pd, 4),                                                       // d.p, d.t
+            zero,                                                                        // d.t, d.b
+            n,                                                                           // d.n, d.c
+            _mm_srli_si128(cd, 8),                                                       // d.uv0, d.uv1
+        };
+        // A local pointer: stores through __m128i may alias the member.
+        __m128i* const to = out_;
+        if (stream_) {
+#pragma GCC unroll 17
+            for (int k = 0; k < 17; ++k)
+                _mm_stream_si128(to + k, words[k]);
+        } else {
+#pragma GCC unroll 17
+            for (int k = 0; k < 17; ++k)
+                _mm_storeu_si128(to + k, words[k]);
+        }
+        out_ = to + 17;
+        ++written_;
+    }
+    // The quad between grid rows `row` and `next` at column j: corners
+    // row[j], next[j], next[j + 1], row[j + 1], uv0 (u0, v0), (u0, v1),
+    // (u1, v1), (u1, v0).
+    void putGridQuad(const GridPoint* row, const GridPoint* next, int64_t j, float u0, float u1, float v0,
+                     float v1) {
+        const __m128 vs = _mm_setr_ps(v0, v1, v1, v0);
+        put(_mm_load_ps(&row[j].x), _mm_load_ps(&next[j].x), _mm_load_ps(&next[j + 1].x),
+            _mm_load_ps(&row[j + 1].x), _mm_unpacklo_ps(_mm_set1_ps(u0), vs),
+            _mm_unpacklo_ps(_mm_set1_ps(u1), _mm_movehl_ps(vs, vs)));
+    }
+    int64_t quads() const {
+        return written_;
+    }
+
+  private:
+    __m128i* out_;
+    bool stream_ = false;
+    __m128 colourLane3_, xyzMask_;
+    __m128i colourLane0_;
+    int64_t written_ = 0;
+};
+
+#else
+
 // Writes quads one after another, each with its flat face normal.
 class QuadWriter {
   public:
@@ -43,12 +172,19 @@ class QuadWriter {
         out_.putFour(quad);
         ++written_;
     }
+    void putGridQuad(const GridPoint* row, const GridPoint* next, int64_t j, float u0, float u1, float v0,
+                     float v1) {
+        auto at = [](const GridPoint& p) { return Vector3{p.x, p.y, p.z}; };
+        put(at(row[j]), at(next[j]), at(next[j + 1]), at(row[j + 1]), {u0, v0}, {u0, v1}, {u1, v1}, {u1, v0});
+    }
     int64_t quads() const { return written_; }
 
   private:
     VertexWriter out_;
     int64_t written_ = 0;
 };
+
+#endif
 
 } // namespace
 
@@ -148,8 +284,10 @@ void Torus::build() {
     const float ringRadius = radius[0], tubeRadius = radius[1];
     const float ringStart = meshRadians(start[0]), ringSweep = meshRadians(sweep[0]);
     const float tubeStart = meshRadians(start[1] - 90.0f), tubeSweep = meshRadians(sweep[1]);
-    // Every point of the grid depends on its ring and tube angle only, so
-    // the (k + 1) x (m + 1) points are made once and shared by four quads.
+    // Every point of the grid depends on its ring and tube angle only: the
+    // sines and cosines are taken once per ring and tube step, and each
+    // row of m + 1 points is made once and shared by the quads of the rows
+    // above and below it.
     std::vector<float> sinRing(m + 1), cosRing(m + 1), u(m + 1);
     for (int64_t j = 0; j <= m; ++j) {
         const float theta = ringStart + static_cast<float>(j) * ringSweep / static_cast<float>(m);
@@ -157,23 +295,24 @@ void Torus::build() {
         cosRing[j] = std::cos(theta);
         u[j] = fraction(j, m);
     }
-    std::vector<Vector3> grid((k + 1) * (m + 1));
-    std::vector<float> v(k + 1);
-    for (int64_t i = 0; i <= k; ++i) {
+    std::vector<GridPoint> rows(2 * (m + 1));
+    auto makeRow = [&](int64_t i, GridPoint* row) {
         const float phi = tubeStart + static_cast<float>(i) * tubeSweep / static_cast<float>(k);
         const float distance = ringRadius + tubeRadius * std::sin(phi);
         const float z = tubeRadius * std::cos(phi);
         for (int64_t j = 0; j <= m; ++j)
-            grid[i * (m + 1) + j] = {distance * sinRing[j], distance * cosRing[j], z};
-        v[i] = -fraction(i, k);
-    }
+            row[j] = {distance * sinRing[j], distance * cosRing[j], z, 0.0f};
+    };
+    GridPoint* row = rows.data();
+    GridPoint* next = row + (m + 1);
+    makeRow(0, row);
     QuadWriter out(mesh_.vertices);
     for (int64_t i = 0; i < k; ++i) {
-        const Vector3* row = &grid[i * (m + 1)];
-        const Vector3* next = row + (m + 1);
+        makeRow(i + 1, next);
+        const float v0 = -fraction(i, k), v1 = -fraction(i + 1, k);
         for (int64_t j = 0; j < m; ++j)
-            out.put(row[j], next[j], next[j + 1], row[j + 1], {u[j], v[i]}, {u[j], v[i + 1]},
-                    {u[j + 1], v[i + 1]}, {u[j + 1], v[i]});
+            out.putGridQuad(row, next, j, u[j], u[j + 1], v0, v1);
+        std::swap(row, next);
     }
 }
 

@@ -114,6 +114,7 @@ void MeshWireDeform::build() {
     Matrix4 map = fromColumns(x, along, cross(x, along), {0, 0, 0});
     rigidInverse(map);
     map = withoutTranslation(map);
+    const PointTransform toMap(map);
 
     // The frame at map coordinate y: the path point, the path direction,
     // the up axis made square to it, scaled and turned about the path.
@@ -141,13 +142,14 @@ void MeshWireDeform::build() {
     for (const MeshVertex& from : source.vertices) {
         MeshVertex& v = out.next();
         v = from;
-        Vector3 q = transformPoint(map, v.position);
-        const Vector3 m = transformPoint(map, v.normal);
+        Vector3 q, m;
+        toMap.apply(from.position, q);
+        toMap.apply(from.normal, m);
         const float y = q.y;
         const FrameCache::Frame& frame = frames.get(std::bit_cast<uint32_t>(y), [&] { return frameAt(y); });
         q.y = 0.0f;
-        v.position = transformPoint(frame.points, q);
-        v.normal = transformPoint(frame.directions, m);
+        PointTransform(frame.points).apply(q, v.position);
+        PointTransform(frame.directions).apply(m, v.normal);
     }
 }
 
