@@ -208,7 +208,8 @@ bool programExists(GLuint program) {
 // a different piece, stage or attribute binding is another program, and a
 // failed build that drops its program leaves nothing behind to share.
 TEST_F(GlTools, BuildsOfOneSourceShareOneProgramUntilTheLastIsGivenBack) {
-    const char* vertex = "#version 120\nattribute float lift;\nvoid main() { gl_Position = ftransform() + lift; }\n";
+    const char* vertex =
+        "#version 120\nattribute float lift;\nvoid main() { gl_Position = ftransform() + lift; }\n";
     const char* fragment = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
     const int32_t sharedBefore = sharedProgramCount();
     BuiltProgram a = buildProgram({{vertex}, {fragment}, {{5, "lift"}}}, OnBuildFailure::DropProgram);
