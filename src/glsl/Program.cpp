@@ -109,6 +109,16 @@ std::string programKey(const ProgramSource& source) {
     return key;
 }
 
+// A name the current context knows as a program (asking about any other
+// name is an error, which is taken back).
+bool isLiveProgram(GLuint program) {
+    if (!gl::glGetProgramiv) return true;
+    drainGlErrors();
+    GLint status = 0;
+    gl::glGetProgramiv(program, GL_DELETE_STATUS, &status);
+    return glGetError() == GL_NO_ERROR && status == GL_FALSE;
+}
+
 BuiltProgram buildUnshared(const ProgramSource& source, bool drop) {
     BuiltProgram built;
     bool ok = true;
@@ -136,6 +146,12 @@ BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure)
     const bool drop = onFailure == OnBuildFailure::DropProgram;
     const std::string key = programKey(source);
     auto it = sharedBuilds().find(key);
+    if (it != sharedBuilds().end() && !isLiveProgram(it->second.built.program)) {
+        // Deleted behind the builder's back (or made in a context that is
+        // gone): its users hold a dead name; later builds get a new one.
+        sharedBuilds().erase(it);
+        it = sharedBuilds().end();
+    }
     if (it == sharedBuilds().end()) {
         const BuiltProgram built = buildUnshared(source, drop);
         if (!built.program) return built; // dropped: nothing to share

@@ -47,8 +47,7 @@ class GlTools : public testing::RenderGl {
         gl::glUseProgram(0);
         gl::glActiveTexture(GL_TEXTURE0);
         glMatrixMode(GL_MODELVIEW);
-        if (program_.program) gl::glDeleteProgram(program_.program);
-        if (program_.fragmentShader) gl::glDeleteShader(program_.fragmentShader);
+        deleteProgram(program_);
         testing::RenderGl::TearDown();
     }
 
@@ -257,6 +256,18 @@ TEST_F(GlTools, BuildsOfOneSourceShareOneProgramUntilTheLastIsGivenBack) {
     deleteProgram(kept);
     deleteProgram(keptAgain);
     EXPECT_EQ(sharedProgramCount(), sharedBefore);
+
+    // A program deleted behind the builder's back is not handed out again.
+    BuiltProgram first = buildFragmentProgram(fragment);
+    ASSERT_TRUE(first.ok);
+    gl::glDeleteProgram(first.program);
+    BuiltProgram second = buildFragmentProgram(fragment);
+    EXPECT_TRUE(second.ok);
+    EXPECT_TRUE(programExists(second.program));
+    EXPECT_EQ(sharedProgramCount(), sharedBefore + 1);
+    deleteProgram(second);
+    EXPECT_EQ(sharedProgramCount(), sharedBefore);
+    gl::glDeleteShader(first.fragmentShader);
 }
 
 TEST_F(GlTools, ReleasingATargetTwiceStops) {
