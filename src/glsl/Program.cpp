@@ -1,6 +1,7 @@
 #include "glsl/Program.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,52 @@ GLuint compileStage(GLenum stage, std::initializer_list<const char*> pieces, boo
 
 } // namespace
 
-BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure) {
+namespace {
+
+// Programs by their full text (every piece of both stages and the
+// attribute bindings): nodes and effects with the same shaders share one
+// program, so GL compiles it once and llvmpipe generates its variants once
+// (each costs tens to hundreds of milliseconds on a cold shader cache).
+// Users set every uniform they use before each draw, so sharing changes
+// no picture. The last deleteProgram of a shared program deletes it.
+struct SharedBuild {
     BuiltProgram built;
-    // No GL 2.0 entry points: no programs at all (the player refuses such
-    // a context at start-up).
-    if (!gl::glCreateShader) return built;
-    const bool drop = onFailure == OnBuildFailure::DropProgram;
+    int users = 0;
+};
+
+std::map<std::string, SharedBuild>& sharedBuilds() {
+    static std::map<std::string, SharedBuild> builds;
+    return builds;
+}
+
+std::string programKey(const ProgramSource& source) {
+    // Stages and pieces are told apart by characters no shader holds.
+    std::string key;
+    for (const char* piece : source.vertex)
+        key.append(piece).push_back('\x01');
+    key.push_back('\x02');
+    for (const char* piece : source.fragment)
+        key.append(piece).push_back('\x01');
+    for (const ProgramSource::Attribute& a : source.attributes) {
+        key.push_back('\x03');
+        key.append(std::to_string(a.location)).push_back(' ');
+        key.append(a.name);
+    }
+    return key;
+}
+
+// A name the current context knows as a program (asking about any other
+// name is an error, which is taken back).
+bool isLiveProgram(GLuint program) {
+    if (!gl::glGetProgramiv) return true;
+    drainGlErrors();
+    GLint status = 0;
+    gl::glGetProgramiv(program, GL_DELETE_STATUS, &status);
+    return glGetError() == GL_NO_ERROR && status == GL_FALSE;
+}
+
+BuiltProgram buildUnshared(const ProgramSource& source, bool drop) {
+    BuiltProgram built;
     bool ok = true;
     built.vertexShader = compileStage(GL_VERTEX_SHADER, source.vertex, ok);
     if (ok || !drop) built.fragmentShader = compileStage(GL_FRAGMENT_SHADER, source.fragment, ok);
@@ -96,6 +137,36 @@ BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure)
     return built;
 }
 
+} // namespace
+
+BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure) {
+    // No GL 2.0 entry points: no programs at all (the player refuses such
+    // a context at start-up).
+    if (!gl::glCreateShader) return BuiltProgram();
+    const bool drop = onFailure == OnBuildFailure::DropProgram;
+    const std::string key = programKey(source);
+    auto it = sharedBuilds().find(key);
+    if (it != sharedBuilds().end() && !isLiveProgram(it->second.built.program)) {
+        // Deleted behind the builder's back (or made in a context that is
+        // gone): its users hold a dead name; later builds get a new one.
+        sharedBuilds().erase(it);
+        it = sharedBuilds().end();
+    }
+    if (it == sharedBuilds().end()) {
+        const BuiltProgram built = buildUnshared(source, drop);
+        if (!built.program) return built; // dropped: nothing to share
+        it = sharedBuilds().emplace(key, SharedBuild{built, 0}).first;
+    } else if (!it->second.built.ok && drop) {
+        return BuiltProgram(); // kept by another user, dropped by this one
+    }
+    ++it->second.users;
+    return it->second.built;
+}
+
+int32_t sharedProgramCount() {
+    return static_cast<int32_t>(sharedBuilds().size());
+}
+
 BuiltProgram buildFragmentProgram(const char* fragmentSource) {
     return buildProgram({{}, {fragmentSource}, {}}, OnBuildFailure::KeepProgram);
 }
@@ -107,6 +178,17 @@ GLuint createShader(GLenum stage, const char* source) {
 }
 
 void deleteProgram(BuiltProgram& built) {
+    if (built.program) {
+        for (auto it = sharedBuilds().begin(); it != sharedBuilds().end(); ++it) {
+            if (it->second.built.program != built.program) continue;
+            if (--it->second.users > 0) {
+                built.program = built.vertexShader = built.fragmentShader = 0;
+                return;
+            }
+            sharedBuilds().erase(it);
+            break;
+        }
+    }
     if (built.program) gl::glDeleteProgram(built.program);
     if (built.vertexShader) gl::glDeleteShader(built.vertexShader);
     if (built.fragmentShader) gl::glDeleteShader(built.fragmentShader);

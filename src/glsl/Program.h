@@ -51,14 +51,20 @@ struct BuiltProgram {
 // with whatever GL makes of it; scene nodes drop it and draw nothing.
 enum class OnBuildFailure { KeepProgram, DropProgram };
 
+// Builds with the same source (every piece, stage and attribute binding)
+// share one program: the second and later give the names of the first
+// (with its outcome), and each gives them back to deleteProgram.
 BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure);
+// Programs the builds above hold now; for tests.
+int32_t sharedProgramCount();
 // The usual post-processing program: one fragment shader, kept whatever
 // the outcome.
 BuiltProgram buildFragmentProgram(const char* fragmentSource);
 // Creates a shader of the stage and compiles the one text; its name comes
 // back whatever the outcome.
 GLuint createShader(GLenum stage, const char* source);
-// Deletes the program and its shaders (names 0 are skipped) and zeroes them.
+// Gives a build back: the program and its shaders are deleted (names 0
+// are skipped) once its last user gave it back; the names are zeroed.
 void deleteProgram(BuiltProgram& built);
 
 // Uniform setters. The program must be in use; a name the program lacks

@@ -23,11 +23,9 @@ uniform float maximalColor;
 uniform vec2 textureSize;
 uniform mat4 matWorldTProjection;
 uniform mat4 matPreviousProjectionTWorld;
-)glsl" LANTERN_GLSL_BLUR_WEIGHTS LANTERN_GLSL_DEPTH R"glsl(void main()
+)glsl" LANTERN_GLSL_BLUR_WEIGHT_QUEUE LANTERN_GLSL_DEPTH R"glsl(void main()
 {
-#ifdef ATI
   BLUR_WEIGHTS;
-#endif
   vec2 st = gl_TexCoord[0].st;
   float depth = decodeDepth(texture2D(depthTexture, st).xyz);
   vec4 viewTFragPos = vec4(gl_FragCoord.x*2.0/textureSize.x - 1.0, gl_FragCoord.y*2.0/textureSize.y - 1.0, depth, 1.0);
@@ -45,11 +43,12 @@ uniform mat4 matPreviousProjectionTWorld;
   if (l > 0.0 && l > maximalColor)
     velocity *= (maximalColor / l);
   vec2 dir = velocity;
-  for (int i = 0; i < TAPS; i++)
+  for (int i = 0; i < taps; i++)
   {
-    color += texture2D(colorTexture, st + dir) * weights[i] * WT_NORMALIZE;
-    color += texture2D(colorTexture, st - dir) * weights[i] * WT_NORMALIZE;
+    color += texture2D(colorTexture, st + dir) * (WEIGHT * WT_NORMALIZE);
+    color += texture2D(colorTexture, st - dir) * (WEIGHT * WT_NORMALIZE);
     dir += velocity;
+    NEXT_WEIGHT;
   }
   gl_FragColor = color;
 }

@@ -16,7 +16,7 @@ uniform float stepV;
 uniform vec2 center;
 uniform float scale;
 uniform float bias;
-)glsl" LANTERN_GLSL_BLUR_WEIGHTS R"glsl(void main()
+)glsl" LANTERN_GLSL_BLUR_WEIGHT_TABLE R"glsl(void main()
 {
 #ifdef ATI
   BLUR_WEIGHTS;

@@ -15,20 +15,19 @@ uniform sampler2D inputTexture;
 uniform float glowFactor;
 uniform float stepH;
 uniform float offset;
-)glsl" LANTERN_GLSL_BLUR_WEIGHTS R"glsl(void main()
+)glsl" LANTERN_GLSL_BLUR_WEIGHT_QUEUE R"glsl(void main()
 {
-#ifdef ATI
   BLUR_WEIGHTS;
-#endif
   vec2 st = gl_TexCoord[0].st;
   vec2 stride = vec2(stepH, 0.0);
   vec4 c = texture2D(inputTexture, st) * (WT_NORMALIZE);
   vec2 dir = stride;
-  for (int i = 0; i < TAPS; i++)
+  for (int i = 0; i < taps; i++)
   {
-    c += texture2D(inputTexture, st + dir) * (weights[i] * WT_NORMALIZE);
-    c += texture2D(inputTexture, st - dir) * (weights[i] * WT_NORMALIZE);
+    c += texture2D(inputTexture, st + dir) * (WEIGHT * WT_NORMALIZE);
+    c += texture2D(inputTexture, st - dir) * (WEIGHT * WT_NORMALIZE);
     dir += stride;
+    NEXT_WEIGHT;
   }
   gl_FragColor = vec4(offset) + c * glowFactor;
 }
@@ -40,20 +39,19 @@ uniform sampler2D inputTexture;
 uniform float glowFactor;
 uniform float stepV;
 uniform float offset;
-)glsl" LANTERN_GLSL_BLUR_WEIGHTS R"glsl(void main()
+)glsl" LANTERN_GLSL_BLUR_WEIGHT_QUEUE R"glsl(void main()
 {
-#ifdef ATI
   BLUR_WEIGHTS;
-#endif
   vec2 st = gl_TexCoord[0].st;
   vec2 stride = vec2(0.0, stepV);
   vec4 c = texture2D(inputTexture, st) * (WT_NORMALIZE);
   vec2 dir = stride;
-  for (int i = 0; i < TAPS; i++)
+  for (int i = 0; i < taps; i++)
   {
-    c += texture2D(inputTexture, st + dir) * (weights[i] * WT_NORMALIZE);
-    c += texture2D(inputTexture, st - dir) * (weights[i] * WT_NORMALIZE);
+    c += texture2D(inputTexture, st + dir) * (WEIGHT * WT_NORMALIZE);
+    c += texture2D(inputTexture, st - dir) * (WEIGHT * WT_NORMALIZE);
     dir += stride;
+    NEXT_WEIGHT;
   }
   gl_FragColor = vec4(offset) + c * glowFactor;
 }

@@ -6,8 +6,11 @@
 #include "RenderGl.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "Operators/Bitmap/Canvas.h"
+#include "Operators/Render/ActiveTarget.h"
 #include "Operators/Render/BitmapToRender.h"
 #include "Operators/Render/DepthOfField.h"
 #include "Operators/Render/EffectShaderText.h"
@@ -19,6 +22,7 @@
 #include "Operators/Render/fxPS2Blur.h"
 #include "core/DemoContext.h"
 #include "core/MemoryBudget.h"
+#include "glsl/Program.h"
 #include "math/Matrix4.h"
 
 namespace lantern {
@@ -517,6 +521,139 @@ TEST_F(BlurEffects, ProgramsAreBuiltOnceKeptAndReleasedWithTheEffect) {
         EXPECT_EQ(livePrograms(), during) << "kept, not built again";
     }
     EXPECT_EQ(livePrograms(), before) << "released with the effect";
+}
+
+// The blurs that loop over their taps (so that llvmpipe generates one loop
+// body instead of nineteen texture reads) draw the very bytes of their
+// unrolled form: the same text with the weight table read by the counter
+// and the constant bound, which the compiler unrolls and folds. Drawn over
+// noise with linear filtering, for a few settings of each, into a float
+// target, where a difference in the last bit shows (later passes of a
+// chain may draw at that precision).
+TEST_F(BlurEffects, TheLoopingBlursDrawTheBytesOfTheirUnrolledForm) {
+    const auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const auto replaceLine = [](std::string text, const std::string& start, const std::string& line) {
+        const size_t at = text.find(start);
+        EXPECT_NE(at, std::string::npos) << start;
+        if (at != std::string::npos) text.replace(at, text.find('\n', at) - at, line);
+        return text;
+    };
+    const auto unrolled = [&](std::string text) {
+        text = replaceAll(text, "uniform int taps = TAPS;\n", "");
+        text =
+            replaceLine(text, "#define BLUR_WEIGHTS",
+                        "float weights[TAPS] = float[TAPS](0.93, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1);");
+        text = replaceLine(text, "#define WEIGHT ", "#define WEIGHT weights[i]");
+        text = replaceLine(text, "#define NEXT_WEIGHT", "#define NEXT_WEIGHT");
+        text = replaceAll(text, "  BLUR_WEIGHTS;\n", "");
+        return replaceAll(text, "i < taps", "i < TAPS");
+    };
+    constexpr int W = 96, H = 64;
+    uint32_t seed = 7;
+    const auto noise = [&seed](int, int) {
+        Rgba c;
+        for (int i = 0; i < 4; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            c[i] = int(seed >> 24);
+        }
+        return c;
+    };
+    FixedTexture colour(W, H, noise), depth(W, H, noise);
+    for (GLuint t : {colour.getTexture(), depth.getTexture()}) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    }
+    gl::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, depth.getTexture());
+    gl::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colour.getTexture());
+    glEnable(GL_TEXTURE_2D);
+    GLuint floats = 0, framebuffer = 0;
+    glGenTextures(1, &floats);
+    glBindTexture(GL_TEXTURE_2D, floats);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, W, H, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, colour.getTexture());
+    gl::glGenFramebuffersEXT(1, &framebuffer);
+    gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    gl::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, floats, 0);
+    ASSERT_EQ(gl::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+    glViewport(0, 0, W, H);
+    const auto draw = [&](GLuint program, int setting) {
+        const float k = float(setting);
+        gl::glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, depth.getTexture());
+        gl::glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, colour.getTexture());
+        gl::glUseProgram(program);
+        setUniformInt(program, "inputTexture", 0);
+        setUniformInt(program, "colorTexture", 0);
+        setUniformInt(program, "depthTexture", 1);
+        setUniformFloat(program, "glowFactor", 0.7f + 0.45f * k);
+        setUniformFloat(program, "offset", 0.013f * k);
+        setUniformFloat(program, "stepH", (1.3f + k) / float(W));
+        setUniformFloat(program, "stepV", (0.7f + k) / float(H));
+        Matrix4 identity, previous;
+        previous.m[0] = 1.03f + 0.02f * k;
+        previous.m[1] = 0.011f;
+        previous.m[4] = -0.017f;
+        previous.m[5] = 0.97f;
+        previous.m[12] = 0.004f * k;
+        previous.m[13] = -0.003f;
+        setUniformMatrix4(program, "matWorldTProjection", identity.m);
+        setUniformMatrix4(program, "matPreviousProjectionTWorld", previous.m);
+        setUniformFloat(program, "strength", 1.0f + k);
+        setUniformFloat(program, "maximalColor", 0.02f + 0.01f * k);
+        setUniformVec2(program, "textureSize", float(W), float(H));
+        drawFullScreenQuad();
+        gl::glUseProgram(0);
+        std::vector<float> picture(size_t(W) * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_FLOAT, picture.data());
+        return picture;
+    };
+    const std::vector<Rgba> noiseTexels = texels(GL_TEXTURE_2D, colour.getTexture());
+    std::vector<float> input(size_t(W) * H * 4);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = float(noiseTexels[i / 4][int(i % 4)]) / 255.0f;
+    for (const char* text :
+         {fxPS2Blur::kHorizontalShader, fxPS2Blur::kVerticalShader, RenderMotionBlur::kFragmentShader}) {
+        const std::string reference = unrolled(text);
+        ASSERT_NE(reference, text);
+        ASSERT_EQ(reference.find("taps"), std::string::npos) << reference;
+        BuiltProgram looping = buildFragmentProgram(text);
+        BuiltProgram straight = buildFragmentProgram(reference.c_str());
+        ASSERT_TRUE(looping.ok) << text;
+        ASSERT_TRUE(straight.ok) << reference;
+        for (int setting = 0; setting < 3; ++setting) {
+            SCOPED_TRACE(std::string(text).substr(0, 200) + "... setting " + std::to_string(setting));
+            const std::vector<float> picture = draw(looping.program, setting);
+            const std::vector<float> reference = draw(straight.program, setting);
+            size_t differing = 0, changed = 0;
+            for (size_t i = 0; i < picture.size(); ++i) {
+                differing += std::memcmp(&picture[i], &reference[i], sizeof(float)) != 0;
+                changed += std::fabs(picture[i] - input[i]) > 0.05f;
+            }
+            EXPECT_EQ(differing, 0u) << "of " << picture.size() << " floats";
+            EXPECT_GT(changed, picture.size() / 4) << "the blur changes the picture";
+            EXPECT_NE(picture, draw(looping.program, setting + 1)) << "and its settings change it";
+        }
+        deleteProgram(looping);
+        deleteProgram(straight);
+    }
+    glDisable(GL_TEXTURE_2D);
+    gl::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    activeTarget().rebind();
+    gl::glDeleteFramebuffersEXT(1, &framebuffer);
+    glDeleteTextures(1, &floats);
 }
 
 TEST(VendorVariant, OnlyTheAtiTextLosesItsFirstComment) {

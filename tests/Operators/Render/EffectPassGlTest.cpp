@@ -147,8 +147,7 @@ void main()
 
     ~TwoPass() override {
         forgetTarget(intermediate);
-        gl::glDeleteProgram(leftHalf_.program);
-        gl::glDeleteShader(leftHalf_.fragmentShader);
+        deleteProgram(leftHalf_);
     }
 
     void renderEffect() override {
@@ -250,8 +249,7 @@ TEST_F(EffectPasses, APassLeavesTheGlStateAsItFoundIt) {
     gl::glActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_BLEND);
-    gl::glDeleteProgram(other.program);
-    gl::glDeleteShader(other.fragmentShader);
+    deleteProgram(other);
     activeTarget().setCurrent(nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "glsl/GlEntryPoints.h"
 #include "glsl/GlScopes.h"
 #include "glsl/Program.h"
 
@@ -46,8 +47,7 @@ class GlTools : public testing::RenderGl {
         gl::glUseProgram(0);
         gl::glActiveTexture(GL_TEXTURE0);
         glMatrixMode(GL_MODELVIEW);
-        if (program_.program) gl::glDeleteProgram(program_.program);
-        if (program_.fragmentShader) gl::glDeleteShader(program_.fragmentShader);
+        deleteProgram(program_);
         testing::RenderGl::TearDown();
     }
 
@@ -192,6 +192,82 @@ TEST_F(GlTools, SwitchedOffTheGlCheckReadsNothing) {
     EXPECT_EQ(firstGlError().file, nullptr);
     EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM)) << "still pending";
     setGlChecksEnabled(true);
+}
+
+// A name GL knows as a program (asking about any other is an error).
+bool programExists(GLuint program) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint status = 0;
+    gl::glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// Builds of one source share one program until the last gives it back;
+// a different piece, stage or attribute binding is another program, and a
+// failed build that drops its program leaves nothing behind to share.
+TEST_F(GlTools, BuildsOfOneSourceShareOneProgramUntilTheLastIsGivenBack) {
+    const char* vertex =
+        "#version 120\nattribute float lift;\nvoid main() { gl_Position = ftransform() + lift; }\n";
+    const char* fragment = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const int32_t sharedBefore = sharedProgramCount();
+    BuiltProgram a = buildProgram({{vertex}, {fragment}, {{5, "lift"}}}, OnBuildFailure::DropProgram);
+    BuiltProgram b = buildProgram({{vertex}, {fragment}, {{5, "lift"}}}, OnBuildFailure::DropProgram);
+    ASSERT_TRUE(a.ok);
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.program, a.program);
+    EXPECT_EQ(b.vertexShader, a.vertexShader);
+    EXPECT_EQ(sharedProgramCount(), sharedBefore + 1);
+    // Other pieces, another binding, only one stage: programs of their own.
+    BuiltProgram split = buildProgram({{"#version 120\n", vertex + 13}, {fragment}, {{5, "lift"}}},
+                                      OnBuildFailure::DropProgram);
+    BuiltProgram rebound = buildProgram({{vertex}, {fragment}, {{6, "lift"}}}, OnBuildFailure::DropProgram);
+    BuiltProgram fragmentOnly = buildFragmentProgram(fragment);
+    for (const BuiltProgram* other : {&split, &rebound, &fragmentOnly}) {
+        EXPECT_TRUE(other->ok);
+        EXPECT_NE(other->program, a.program);
+    }
+    EXPECT_EQ(sharedProgramCount(), sharedBefore + 4);
+    const GLuint program = a.program;
+    deleteProgram(a);
+    EXPECT_EQ(a.program, 0u);
+    EXPECT_TRUE(programExists(program)) << "b still uses it";
+    deleteProgram(b);
+    EXPECT_FALSE(programExists(program));
+    for (BuiltProgram* other : {&split, &rebound, &fragmentOnly})
+        deleteProgram(*other);
+    EXPECT_EQ(sharedProgramCount(), sharedBefore);
+
+    ::testing::internal::CaptureStderr();
+    const char* broken = "#version 120\nvoid main() { gl_FragColor = nothing; }\n";
+    BuiltProgram dropped = buildProgram({{vertex}, {broken}, {}}, OnBuildFailure::DropProgram);
+    BuiltProgram kept = buildProgram({{}, {broken}, {}}, OnBuildFailure::KeepProgram);
+    BuiltProgram keptAgain = buildProgram({{}, {broken}, {}}, OnBuildFailure::KeepProgram);
+    BuiltProgram droppedNow = buildProgram({{}, {broken}, {}}, OnBuildFailure::DropProgram);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("compiling shader"), std::string::npos) << log;
+    EXPECT_EQ(dropped.program, 0u);
+    EXPECT_FALSE(kept.ok);
+    EXPECT_NE(kept.program, 0u);
+    EXPECT_EQ(keptAgain.program, kept.program);
+    EXPECT_FALSE(keptAgain.ok);
+    EXPECT_EQ(droppedNow.program, 0u) << "dropped by the build that asked to drop it";
+    EXPECT_EQ(sharedProgramCount(), sharedBefore + 1);
+    deleteProgram(kept);
+    deleteProgram(keptAgain);
+    EXPECT_EQ(sharedProgramCount(), sharedBefore);
+
+    // A program deleted behind the builder's back is not handed out again.
+    BuiltProgram first = buildFragmentProgram(fragment);
+    ASSERT_TRUE(first.ok);
+    gl::glDeleteProgram(first.program);
+    BuiltProgram second = buildFragmentProgram(fragment);
+    EXPECT_TRUE(second.ok);
+    EXPECT_TRUE(programExists(second.program));
+    EXPECT_EQ(sharedProgramCount(), sharedBefore + 1);
+    deleteProgram(second);
+    EXPECT_EQ(sharedProgramCount(), sharedBefore);
+    gl::glDeleteShader(first.fragmentShader);
 }
 
 TEST_F(GlTools, ReleasingATargetTwiceStops) {
