@@ -167,6 +167,10 @@ int32_t sharedProgramCount() {
     return static_cast<int32_t>(sharedBuilds().size());
 }
 
+void forgetSharedPrograms() {
+    sharedBuilds().clear();
+}
+
 BuiltProgram buildFragmentProgram(const char* fragmentSource) {
     return buildProgram({{}, {fragmentSource}, {}}, OnBuildFailure::KeepProgram);
 }

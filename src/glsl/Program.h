@@ -57,6 +57,9 @@ enum class OnBuildFailure { KeepProgram, DropProgram };
 BuiltProgram buildProgram(const ProgramSource& source, OnBuildFailure onFailure);
 // Programs the builds above hold now; for tests.
 int32_t sharedProgramCount();
+// The context of the shared programs is going: forget them, since their
+// names may stand for other programs in the next context.
+void forgetSharedPrograms();
 // The usual post-processing program: one fragment shader, kept whatever
 // the outcome.
 BuiltProgram buildFragmentProgram(const char* fragmentSource);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "glsl/Program.h"
+
 namespace lantern {
 
 const char* const kWindowCaption = "Brenk 03 - Under Lanterns";
@@ -182,6 +184,9 @@ void DemoWindow::present(bool pace) {
 
 void DemoWindow::destroy() {
     if (context_) {
+        // Program names die with the context; a later window's programs
+        // may take the same names.
+        forgetSharedPrograms();
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;

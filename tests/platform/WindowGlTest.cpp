@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include "glsl/GlEntryPoints.h"
+#include "glsl/Program.h"
+#include "platform/GlStartup.h"
 #include "platform/Window.h"
 
 namespace lantern {
@@ -72,6 +75,32 @@ TEST(DemoWindow, PresentsWhatWasDrawn) {
     EXPECT_FALSE(window.quitRequested());
     window.destroy();
     EXPECT_FALSE(window.isOpen());
+}
+
+// A program a build still holds when its window goes is not handed out in
+// the next window, where its name may already stand for another program.
+TEST(DemoWindow, SharedProgramsGoWithTheirWindow) {
+    const char* white = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const char* black = "#version 120\nvoid main() { gl_FragColor = vec4(0.0); }\n";
+    std::string error;
+    DemoWindow first;
+    ASSERT_TRUE(first.create(windowed(16, 16), {{}, false, false})) << first.error;
+    ASSERT_TRUE(prepareDemoGl(error)) << error;
+    const BuiltProgram kept = buildFragmentProgram(white); // never given back
+    ASSERT_TRUE(kept.ok);
+    first.destroy();
+    EXPECT_EQ(sharedProgramCount(), 0);
+
+    DemoWindow second;
+    ASSERT_TRUE(second.create(windowed(16, 16), {{}, false, false})) << second.error;
+    ASSERT_TRUE(prepareDemoGl(error)) << error;
+    BuiltProgram other = buildFragmentProgram(black);
+    BuiltProgram again = buildFragmentProgram(white);
+    ASSERT_TRUE(other.ok && again.ok);
+    EXPECT_NE(again.program, other.program);
+    deleteProgram(other);
+    deleteProgram(again);
+    EXPECT_EQ(sharedProgramCount(), 0);
 }
 
 } // namespace
