@@ -75,23 +75,20 @@ struct Moment {
     double time, blockLimit;
 };
 
-// One window shape: its size and the frames looked at.
+// One window shape: a name for its scratch folder, its size and the
+// frames looked at.
 struct Shape {
     const char* name;
     int width, height;
     std::vector<Moment> moments;
 };
 
-// At Poor and Low the picture is composed in a small target of the aspect
-// ratio and stretched over the window, so a 4:3 window is checked beside a
-// 16:9 one: text composed in a target of the wrong shape would stand out.
-class ShowcaseQuality : public testing::TestWithParam<Shape> {};
-
-TEST_P(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
+// Renders the showcase at Poor, Low and Medium in a window of the shape's
+// size and checks every Poor and Low frame against the Medium one.
+void checkLowLevelsAgainstTheDefault(const Shape& shape) {
     test::pinFonts();
-    const Shape& shape = GetParam();
     const int W = shape.width, H = shape.height;
-    test::ScratchFolder scratch("showcase-quality");
+    test::ScratchFolder scratch(std::string("showcase-quality-") + shape.name);
     std::vector<std::vector<uint8_t>> frames[3];
     for (int level : {0, 1, 2}) {
         const fs::path folder = showcaseAtLevel(scratch, level);
@@ -147,14 +144,18 @@ TEST_P(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
     }
 }
 
-// Lantern, tunnel, garden and city at 16:9 (the city, without its
-// sharpening, differs by about 13 in blocks); the title and a caption at
-// 4:3.
-INSTANTIATE_TEST_SUITE_P(Showcase, ShowcaseQuality,
-                         testing::Values(Shape{"Wide", 320, 180, {{22, 4}, {40, 4}, {70, 4}, {98, 18}}},
-                                         Shape{"FourByThree", 240, 180, {{7, 4}, {70, 4}}}),
-                         [](const testing::TestParamInfo<Shape>& info) {
-                             return std::string(info.param.name);
-                         });
+TEST(ShowcaseQuality, PoorAndLowShowTheDefaultPicturesSofter) {
+    // Lantern, tunnel, garden and city; the city, without its sharpening,
+    // differs by about 13 in blocks.
+    checkLowLevelsAgainstTheDefault({"wide", 320, 180, {{22, 4}, {40, 4}, {70, 4}, {98, 18}}});
+}
+
+// At Poor and Low the picture is composed in a small target of the aspect
+// ratio and stretched over the window: on a 4:3 window, text composed in a
+// target of another shape would stand out.
+TEST(ShowcaseQuality, PoorAndLowKeepTheShapeOfA4To3Window) {
+    // The title and a caption.
+    checkLowLevelsAgainstTheDefault({"four-by-three", 240, 180, {{7, 4}, {70, 4}}});
+}
 
 } // namespace
