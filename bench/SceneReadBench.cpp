@@ -159,35 +159,49 @@ void BM_LoadOverUncompress(benchmark::State& state) {
 }
 
 // Small files: whether a second thread pays for itself. range(0) is the
-// number of float operators (about 11 bytes each inflated), range(1) 1 when
-// the inflate runs beside the reading.
+// number of curve keys, of scattered values so that they compress about as
+// badly as real curves (about 10 bytes a key); range(1) 1 when the inflate
+// runs beside the reading.
 void BM_LoadSmall(benchmark::State& state) {
     SceneFile s;
-    for (int64_t i = 0; i < state.range(0); ++i) {
+    uint32_t seed = 12345;
+    for (int64_t left = state.range(0); left > 0; left -= 100) {
+        CurveRecord curve;
+        curve.keys.resize(size_t(std::min<int64_t>(left, 100)));
+        for (size_t k = 0; k < curve.keys.size(); ++k) {
+            seed = seed * 214013u + 2531011u;
+            curve.keys[k].time = float(k) * 0.125f;
+            curve.keys[k].value = float(seed >> 8) * 1e-4f;
+        }
         OperatorRecord op;
         op.typeId = 14;
-        op.params = {ParamRecord::constantFloats({float(i % 977) * 0.37f})};
+        op.params = {ParamRecord::animated({curve})};
         s.main.roots.push_back(std::move(op));
     }
     const std::vector<uint8_t> file = writeSceneFile(s);
     LoadOptions options;
     options.precompute = false;
     options.overlapFrom = state.range(1) ? 0 : SIZE_MAX;
+    LoadPhaseTimes phases;
+    options.phases = &phases;
+    double inflateSeconds = 0;
     for (auto _ : state) {
         auto demo = loadDemo(file, options);
         benchmark::DoNotOptimize(demo->itemCount());
         state.PauseTiming();
         demo.reset();
+        inflateSeconds += phases.inflate;
         state.ResumeTiming();
     }
     state.counters["compressedKB"] = double(file.size()) / 1e3;
+    state.counters["inflateUs"] = inflateSeconds / double(state.iterations()) * 1e6;
 }
 
 } // namespace
 
 BENCHMARK(BM_LoadOverUncompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadSmall)
-    ->ArgsProduct({{200, 2000, 9999}, {0, 1}})
+    ->ArgsProduct({{200, 1600, 6400, 25600, 102400, 204800, 409600, 819200}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_ZlibUncompressOneShot)->Unit(benchmark::kMillisecond);

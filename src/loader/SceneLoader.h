@@ -58,7 +58,7 @@ struct LoadOptions {
     // while the reading follows them; smaller ones inflate first, as
     // starting a thread would cost more than it saves. SIZE_MAX never.
     size_t overlapFrom = kOverlapThreshold;
-    static constexpr size_t kOverlapThreshold = size_t(64) << 10;
+    static constexpr size_t kOverlapThreshold = size_t(1) << 20;
 };
 
 // A loaded demo: owns every operator created from the file.
