@@ -556,6 +556,9 @@ namespace {
 // the reading left after the last one is short, large enough that handing
 // over costs nothing next to inflating.
 constexpr size_t kStreamChunk = size_t(256) << 10;
+// How far ahead of the inflate a waiting reader has the kernel map pages:
+// the reader has the time, and the inflate then writes to pages that exist.
+constexpr size_t kPopulateAhead = size_t(2) << 20;
 
 double steadyNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -572,6 +575,10 @@ struct InflateStream::State {
     std::thread worker;
     std::atomic<bool> stop{false};
 
+    // Only readers touch these.
+    size_t populated = 0;
+    bool populateWorks = true;
+
     std::mutex mutex;
     std::condition_variable arrived;
     // Guarded by mutex.
@@ -582,6 +589,20 @@ struct InflateStream::State {
 
     ~State() {
         if (block) munmap(block, reserved);
+    }
+
+    // Maps the pages up to kPopulateAhead past `produced` without touching
+    // their bytes (the inflate may be writing next to them). Kernels before
+    // 5.14 refuse; the inflate then takes each page as it writes.
+    void populateAhead(size_t produced) {
+        if (!populateWorks) return;
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t target = std::min(reserved, (produced + kPopulateAhead) / page * page);
+        if (target <= populated) return;
+        const size_t from = std::max(populated, produced / page * page);
+        if (target > from && madvise(block + from, target - from, MADV_POPULATE_WRITE) != 0)
+            populateWorks = false;
+        populated = target;
     }
 
     void publish(size_t bytes) {
@@ -671,6 +692,10 @@ size_t InflateStream::waitFor(size_t want, bool& complete) {
     std::unique_lock<std::mutex> lock(s.mutex);
     if (s.produced < want && !s.done) {
         const double start = steadyNow();
+        const size_t produced = s.produced;
+        lock.unlock();
+        s.populateAhead(produced);
+        lock.lock();
         s.arrived.wait(lock, [&] { return s.produced >= want || s.done; });
         s.waitSeconds += steadyNow() - start;
     }
