@@ -1,7 +1,10 @@
 // Reading a large data.bin: zlib's one-shot uncompress of the file (the
-// floor) next to our streaming inflate and our parse, measured separately.
-// The generated file holds thousands of operators with long curves and
-// strings, about 35 MB once inflated.
+// floor) next to our streaming inflate and our parse, measured separately,
+// and the whole load, whose inflate runs on a worker thread with the
+// reading right behind it (BM_LoadOverUncompress gives the ratio of the two
+// from one loop; /0 inflates first, /1 as loads do). The generated file
+// holds thousands of operators with long curves and strings, about 35 MB
+// once inflated. BM_LoadSmall shows where the worker starts to pay.
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +73,7 @@ void BM_ZlibUncompressOneShot(benchmark::State& state) {
         benchmark::DoNotOptimize(out.get());
     }
     state.counters["inflatedMB"] = double(f.inflated.size()) / 1e6;
+    state.counters["compressedMB"] = double(f.compressed.size()) / 1e6;
 }
 
 void BM_StreamingInflate(benchmark::State& state) {
