@@ -692,11 +692,15 @@ size_t InflateStream::waitFor(size_t want, bool& complete) {
     std::unique_lock<std::mutex> lock(s.mutex);
     if (s.produced < want && !s.done) {
         const double start = steadyNow();
-        const size_t produced = s.produced;
-        lock.unlock();
-        s.populateAhead(produced);
-        lock.lock();
-        s.arrived.wait(lock, [&] { return s.produced >= want || s.done; });
+        // Woken at every piece the worker hands over, so that a long wait
+        // (for the whole rest) keeps the pages ahead of it mapped too.
+        while (s.produced < want && !s.done) {
+            const size_t produced = s.produced;
+            lock.unlock();
+            s.populateAhead(produced);
+            lock.lock();
+            s.arrived.wait(lock, [&] { return s.produced != produced || s.done; });
+        }
         s.waitSeconds += steadyNow() - start;
     }
     if (s.error) std::rethrow_exception(s.error);

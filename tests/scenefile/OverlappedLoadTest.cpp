@@ -182,7 +182,14 @@ class TrickleSource : public ByteSource {
     size_t given_ = 0;
 };
 
+// Threads of the process once a first worker has come and gone: tools that
+// watch threads (a sanitizer's runtime) start their own helper with it.
 int threadCount() {
+    static const bool warmed = [] {
+        outcome([] { return loadDemo(writeSceneFile(SceneFile{}), overlapped()); });
+        return true;
+    }();
+    (void)warmed;
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
