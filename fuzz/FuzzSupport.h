@@ -3,6 +3,7 @@
 // and time limits are never what stops a run, and the player's settle step
 // (time 0, every root brought up to date) for roots that need no GL.
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,9 @@ inline bool needsGl(Operator* root) {
 inline void loadAndSettle(std::span<const uint8_t> bytes, bool inflated) {
     LoadOptions options;
     options.precompute = false;
+    // Fuzzed files are small: half of them inflate on the worker thread
+    // beside the reading, as large files do, half first.
+    options.overlapFrom = bytes.size() % 2 ? 0 : SIZE_MAX;
     try {
         auto demo = inflated ? loadInflatedDemo(bytes, options) : loadDemo(bytes, options);
         demoContext().setTime(0.0f);

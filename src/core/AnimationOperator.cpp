@@ -149,6 +149,11 @@ void AnimationOperator::invalidate() {
 void AnimationOperator::readParameters(ByteReader& reader) {
     CurveRecord record = readCurveRecord(reader);
     setKeys(std::move(record.keys), record.beforeMode, record.afterMode);
+    // The load evaluates every curve it reads once it sets the time to 0:
+    // the tangents are worked out now, while a large file is still
+    // inflating behind the reader, rather than all at once at the end.
+    computeTangents();
+    tangentsReady_ = true;
 }
 
 CurveRecord readCurveRecord(ByteReader& reader) {

@@ -2,14 +2,22 @@
 
 namespace lantern {
 
-void ByteReader::need(size_t n, const char* what) const {
-    if (remaining() < n)
+void ByteReader::fetch(size_t end) const {
+    bool complete = false;
+    const size_t available = source_->waitFor(end, complete);
+    data_ = std::span<const uint8_t>(data_.data(), available);
+    if (complete) source_ = nullptr;
+}
+
+void ByteReader::needSlow(size_t n, const char* what) const {
+    if (!has(n))
         failAt(pos_, ErrorCode::Truncated,
                std::string("expected ") + what + " (" + std::to_string(n) + " bytes), found " +
                    std::to_string(remaining()) + " before the end of the data");
 }
 
 void ByteReader::seek(size_t offset) {
+    if (offset > data_.size() && source_) fetch(offset);
     if (offset > data_.size()) failAt(offset, ErrorCode::Truncated, "seek past the end of the data");
     pos_ = offset;
 }
@@ -43,7 +51,12 @@ std::span<const uint8_t> ByteReader::readBytes(size_t n, const char* what) {
 
 std::string_view ByteReader::readCString(const char* what) {
     const uint8_t* start = data_.data() + pos_;
-    const void* zero = std::memchr(start, 0, remaining());
+    const void* zero = std::memchr(start, 0, data_.size() - pos_);
+    // Bytes still arriving are searched as they come.
+    for (size_t searched = data_.size(); !zero && source_; searched = data_.size()) {
+        fetch(searched + 1);
+        zero = std::memchr(data_.data() + searched, 0, data_.size() - searched);
+    }
     if (!zero)
         failAt(pos_, ErrorCode::Unterminated,
                std::string("expected ") + what + " ending in a zero byte before the end of the data");
@@ -58,7 +71,7 @@ int32_t ByteReader::readCount(const char* what, size_t recordBytes) {
     if (n < 0)
         failAt(at, ErrorCode::BadCount,
                std::string("expected ") + what + " >= 0, found " + std::to_string(n));
-    if (recordBytes > 0 && static_cast<uint64_t>(n) * recordBytes > remaining())
+    if (recordBytes > 0 && !has(static_cast<size_t>(n) * recordBytes))
         failAt(at, ErrorCode::BadCount,
                std::string("expected ") + what + " that fits the remaining " + std::to_string(remaining()) +
                    " bytes, found " + std::to_string(n));

@@ -1,5 +1,6 @@
 #include "loader/SceneLoader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -40,8 +41,8 @@ double steadySeconds() {
 
 class SceneLoader {
   public:
-    SceneLoader(std::span<const uint8_t> data, const LoadOptions& options, Demo& demo)
-        : reader_(data), options_(options), demo_(demo) {}
+    SceneLoader(const ByteReader& reader, const LoadOptions& options, Demo& demo)
+        : reader_(reader), options_(options), demo_(demo) {}
 
     void load() {
         readLoadingScreen();
@@ -94,7 +95,7 @@ class SceneLoader {
     // --- sections ---
 
     void readLoadingScreen() {
-        if (reader_.size() >= 4 && reader_.readInt32("section marker") == kLoadingScreenMarker) {
+        if (reader_.has(4) && reader_.readInt32("section marker") == kLoadingScreenMarker) {
             readOperatorList(nullptr);
             readConnections();
             linkAll();
@@ -130,6 +131,9 @@ class SceneLoader {
         progressFrame();
         readTracks();
         readSettingsBinding();
+        // The rest of a file still inflating must arrive, and inflate
+        // cleanly, before anything is brought up to date.
+        demo_.inflatedSize = reader_.size();
         demo_.lastItemId = lastItemId_;
         demo_.roots = roots_;
         progressFrame();
@@ -181,7 +185,7 @@ class SceneLoader {
             size_t at = reader_.offset();
             int32_t n = reader_.readInt32("operator count");
             if (n < 1) return; // zero or negative: an empty list
-            if (static_cast<uint64_t>(n) * kMinOperatorBytes > reader_.remaining())
+            if (!reader_.has(static_cast<size_t>(n) * kMinOperatorBytes))
                 reader_.failAt(at, ErrorCode::BadCount,
                                "expected an operator count that fits the remaining " +
                                    std::to_string(reader_.remaining()) + " bytes, found " +
@@ -390,13 +394,32 @@ std::vector<uint8_t> inflateSceneFile(std::span<const uint8_t> compressed, size_
 
 namespace {
 
-std::unique_ptr<Demo> loadFromInflated(std::span<const uint8_t> data, const LoadOptions& options) {
+std::unique_ptr<Demo> loadFromReader(const ByteReader& reader, const LoadOptions& options) {
     auto demo = std::make_unique<Demo>();
-    demo->inflatedSize = data.size();
     const double start = steadySeconds();
-    SceneLoader loader(data, options, *demo);
+    SceneLoader loader(reader, options, *demo);
     loader.load(); // on a throw, the demo and every operator it made are released
     if (options.phases) options.phases->build = steadySeconds() - start - options.phases->precompute;
+    return demo;
+}
+
+// The inflate on a worker, the reading here right behind it. The result
+// and every error are those of inflating first: an inflate that fails
+// wins over whatever the reading met in the bytes before the damage.
+std::unique_ptr<Demo> loadOverlapped(InflateStream& stream, const LoadOptions& options) {
+    std::unique_ptr<Demo> demo;
+    try {
+        demo = loadFromReader(stream.reader(), options);
+        stream.finish();
+    } catch (...) {
+        demo.reset();
+        if (stream.failed()) stream.finish(); // throws the inflate's error
+        throw;
+    }
+    if (options.phases) {
+        options.phases->inflate = stream.inflateSeconds();
+        options.phases->build = std::max(0.0, options.phases->build - stream.waitSeconds());
+    }
     return demo;
 }
 
@@ -404,14 +427,21 @@ std::unique_ptr<Demo> loadFromInflated(std::span<const uint8_t> data, const Load
 
 std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options) {
     // The inflated bytes are released once read: operators keep what they need.
+    if (compressed.size() >= options.overlapFrom)
+        if (auto stream = InflateStream::start(compressed, options.inflateLimit))
+            return loadOverlapped(*stream, options);
     const double start = steadySeconds();
     InflatedBytes data = inflateSceneBytes(compressed, options.inflateLimit);
     if (options.phases) options.phases->inflate = steadySeconds() - start;
-    return loadFromInflated(data.span(), options);
+    return loadFromReader(ByteReader(data.span()), options);
+}
+
+std::unique_ptr<Demo> loadDemoFromReader(const ByteReader& reader, const LoadOptions& options) {
+    return loadFromReader(reader, options);
 }
 
 std::unique_ptr<Demo> loadInflatedDemo(std::span<const uint8_t> data, const LoadOptions& options) {
-    return loadFromInflated(data, options);
+    return loadFromReader(ByteReader(data), options);
 }
 
 std::unique_ptr<Demo> loadDemoFile(const std::string& path, const LoadOptions& options) {

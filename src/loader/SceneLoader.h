@@ -6,6 +6,7 @@
 // and nothing half-loaded survives.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ using ProgressFrame = std::function<void(float fraction, Operator* loadingRoot)>
 // Where the loading time went, in seconds of the steady clock. Reading the
 // sections (build) and updating the roots (precompute) include the progress
 // frames drawn meanwhile; `progressFrames` is their share of both.
+// On a file large enough to inflate beside the reading, `inflate` is the
+// inflate's own time and `build` the reading's without its waits for bytes
+// still inflating, so the two overlap.
 struct LoadPhaseTimes {
     double inflate = 0;
     double build = 0;
@@ -50,6 +54,11 @@ struct LoadOptions {
     // step, and drawing never takes more than its share of the loading
     // however slow a frame is. 0 draws every step.
     double progressInterval = 0;
+    // Compressed files of this many bytes or more inflate on a second thread
+    // while the reading follows them; smaller ones inflate first, as
+    // starting a thread would cost more than it saves. SIZE_MAX never.
+    size_t overlapFrom = kOverlapThreshold;
+    static constexpr size_t kOverlapThreshold = size_t(1) << 20;
 };
 
 // A loaded demo: owns every operator created from the file.
@@ -86,6 +95,8 @@ std::vector<uint8_t> inflateSceneFile(std::span<const uint8_t> compressed, size_
 std::unique_ptr<Demo> loadDemo(std::span<const uint8_t> compressed, const LoadOptions& options);
 // Loads from bytes already inflated (tools that inflate themselves).
 std::unique_ptr<Demo> loadInflatedDemo(std::span<const uint8_t> inflated, const LoadOptions& options);
+// Loads from a reader over inflated bytes, which may still be arriving.
+std::unique_ptr<Demo> loadDemoFromReader(const ByteReader& reader, const LoadOptions& options);
 // Reads the file first; a missing file is a FormatError with code Io.
 std::unique_ptr<Demo> loadDemoFile(const std::string& path, const LoadOptions& options);
 

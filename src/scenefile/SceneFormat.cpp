@@ -1,11 +1,19 @@
 #include "scenefile/SceneFormat.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "core/ValueOperators.h"
@@ -474,16 +482,37 @@ namespace {
     throw FormatError(code, at, message);
 }
 
-} // namespace
-
-InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit) {
-    // A zlib stream opens with two bytes: method 8 (deflate) in the low
-    // nibble of the first, and both read as a big-endian number that is a
-    // multiple of 31. A PNG, a text or an mp3 handed over as a demo fails
-    // this, and is named as what it is rather than by zlib's complaint.
+// A zlib stream opens with two bytes: method 8 (deflate) in the low nibble
+// of the first, and both read as a big-endian number that is a multiple of
+// 31. A PNG, a text or an mp3 handed over as a demo fails this, and is
+// named as what it is rather than by zlib's complaint.
+void checkZlibHeader(std::span<const uint8_t> compressed) {
     if (compressed.size() < 2 || (compressed[0] & 0x0F) != 8 ||
         ((unsigned(compressed[0]) << 8) | compressed[1]) % 31 != 0)
         throw FormatError(ErrorCode::NotADemo, FormatError::kNoOffset, "does not start with a zlib stream");
+}
+
+[[noreturn]] void failTooLarge(z_stream& zs, size_t limit) {
+    failInflate(zs, ErrorCode::TooLarge,
+                "expected at most " + std::to_string(limit) + " bytes (" + std::to_string(limit >> 20) +
+                    " MiB) after inflating; --max-inflated MIB raises the limit");
+}
+
+// What a return code of inflate() means for the loop around it: true at the
+// end of the stream; throws for a stream that cannot go on.
+bool inflateStepEnded(z_stream& zs, int rc) {
+    if (rc == Z_STREAM_END) return true;
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0)
+        failInflate(zs, ErrorCode::Inflate, "the zlib stream ends early");
+    if (rc != Z_OK && rc != Z_BUF_ERROR)
+        failInflate(zs, ErrorCode::Inflate, std::string("zlib: ") + (zs.msg ? zs.msg : "damaged data"));
+    return false;
+}
+
+} // namespace
+
+InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit) {
+    checkZlibHeader(compressed);
     InflatedBytes out;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw FormatError(ErrorCode::Inflate, 0, "zlib could not start");
@@ -493,11 +522,7 @@ InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limi
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
         if (out.size_ == capacity || !out.data_) {
-            if (out.data_ && capacity >= limit)
-                failInflate(zs, ErrorCode::TooLarge,
-                            "expected at most " + std::to_string(limit) + " bytes (" +
-                                std::to_string(limit >> 20) +
-                                " MiB) after inflating; --max-inflated MIB raises the limit");
+            if (out.data_ && capacity >= limit) failTooLarge(zs, limit);
             if (out.data_) capacity = std::min(limit, capacity * 2);
             void* grown = std::realloc(out.data_, capacity);
             if (!grown) failInflate(zs, ErrorCode::TooLarge, "not enough memory to inflate the data");
@@ -508,11 +533,7 @@ InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limi
         uInt offered = zs.avail_out;
         rc = inflate(&zs, Z_NO_FLUSH);
         out.size_ += offered - zs.avail_out;
-        if (rc == Z_STREAM_END) break;
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-            failInflate(zs, ErrorCode::Inflate, "the zlib stream ends early");
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            failInflate(zs, ErrorCode::Inflate, std::string("zlib: ") + (zs.msg ? zs.msg : "damaged data"));
+        if (inflateStepEnded(zs, rc)) break;
     }
     inflateEnd(&zs);
     // Give back what the doubling overshot; for large blocks this remaps
@@ -525,6 +546,191 @@ InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limi
 std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit) {
     InflatedBytes bytes = inflateSceneBytes(compressed, limit);
     return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+}
+
+// --- inflating beside the reader ---
+
+namespace {
+
+// Bytes inflated between two hand-overs to the reader: small enough that
+// the reading left after the last one is short, large enough that handing
+// over costs nothing next to inflating.
+constexpr size_t kStreamChunk = size_t(256) << 10;
+// How far ahead of the inflate a waiting reader has the kernel map pages:
+// the reader has the time, and the inflate then writes to pages that exist.
+constexpr size_t kPopulateAhead = size_t(2) << 20;
+
+double steadyNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+struct InflateStream::State {
+    std::span<const uint8_t> compressed;
+    size_t limit = 0;
+    uint8_t* block = nullptr;
+    size_t reserved = 0;
+    z_stream zs{};
+    std::thread worker;
+    std::atomic<bool> stop{false};
+
+    // Only readers touch these.
+    size_t populated = 0;
+    bool populateWorks = true;
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    // Guarded by mutex.
+    size_t produced = 0;
+    bool done = false;
+    std::exception_ptr error;
+    double inflateSeconds = 0, waitSeconds = 0;
+
+    ~State() {
+        if (block) munmap(block, reserved);
+    }
+
+    // Maps the pages up to kPopulateAhead past `produced` without touching
+    // their bytes (the inflate may be writing next to them). Kernels before
+    // 5.14 refuse; the inflate then takes each page as it writes.
+    void populateAhead(size_t produced) {
+        if (!populateWorks) return;
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t target = std::min(reserved, (produced + kPopulateAhead) / page * page);
+        if (target <= populated) return;
+        const size_t from = std::max(populated, produced / page * page);
+        if (target > from && madvise(block + from, target - from, MADV_POPULATE_WRITE) != 0)
+            populateWorks = false;
+        populated = target;
+    }
+
+    void publish(size_t bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            produced = bytes;
+        }
+        arrived.notify_all();
+    }
+
+    // The loop of inflateSceneBytes over the fixed block, in steps.
+    void run() {
+        const double start = steadyNow();
+        std::exception_ptr failure;
+        size_t out = 0;
+        try {
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (out == limit) failTooLarge(zs, limit);
+                zs.next_out = block + out;
+                zs.avail_out = static_cast<uInt>(std::min(limit - out, kStreamChunk));
+                const uInt offered = zs.avail_out;
+                const int rc = inflate(&zs, Z_NO_FLUSH);
+                out += offered - zs.avail_out;
+                if (inflateStepEnded(zs, rc)) break;
+                publish(out);
+            }
+            inflateEnd(&zs);
+        } catch (...) {
+            failure = std::current_exception(); // failInflate has ended the stream
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            produced = out;
+            error = failure;
+            done = true;
+            inflateSeconds = steadyNow() - start;
+        }
+        arrived.notify_all();
+    }
+};
+
+std::unique_ptr<InflateStream> InflateStream::start(std::span<const uint8_t> compressed, size_t limit) {
+    checkZlibHeader(compressed);
+    auto state = std::make_unique<State>();
+    state->compressed = compressed;
+    state->limit = limit;
+    // The limit's worth of address space, never all of it touched: pages
+    // are taken only as the inflate writes them.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (limit == 0 || limit > SIZE_MAX - page) return nullptr;
+    state->reserved = (limit + page - 1) / page * page;
+    void* block = mmap(nullptr, state->reserved, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    state->block = static_cast<uint8_t*>(block);
+    if (inflateInit(&state->zs) != Z_OK) throw FormatError(ErrorCode::Inflate, 0, "zlib could not start");
+    state->zs.next_in = const_cast<Bytef*>(compressed.data());
+    state->zs.avail_in = static_cast<uInt>(compressed.size());
+    State* s = state.get();
+    try {
+        s->worker = std::thread([s] { s->run(); });
+    } catch (const std::system_error&) {
+        inflateEnd(&s->zs);
+        return nullptr; // no thread to be had: inflate first
+    }
+    return std::unique_ptr<InflateStream>(new InflateStream(std::move(state)));
+}
+
+InflateStream::InflateStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+InflateStream::~InflateStream() {
+    state_->stop.store(true, std::memory_order_relaxed);
+    join();
+}
+
+void InflateStream::join() {
+    if (state_->worker.joinable()) state_->worker.join();
+}
+
+ByteReader InflateStream::reader() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return ByteReader(state_->block, state_->produced, *this);
+}
+
+size_t InflateStream::waitFor(size_t want, bool& complete) {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.produced < want && !s.done) {
+        const double start = steadyNow();
+        // Woken at every piece the worker hands over, so that a long wait
+        // (for the whole rest) keeps the pages ahead of it mapped too.
+        while (s.produced < want && !s.done) {
+            const size_t produced = s.produced;
+            lock.unlock();
+            s.populateAhead(produced);
+            lock.lock();
+            s.arrived.wait(lock, [&] { return s.produced != produced || s.done; });
+        }
+        s.waitSeconds += steadyNow() - start;
+    }
+    if (s.error) std::rethrow_exception(s.error);
+    complete = s.done;
+    return s.produced;
+}
+
+void InflateStream::finish() {
+    join();
+    if (state_->error) std::rethrow_exception(state_->error);
+}
+
+bool InflateStream::failed() {
+    join();
+    return state_->error != nullptr;
+}
+
+size_t InflateStream::size() {
+    join();
+    return state_->produced;
+}
+
+double InflateStream::inflateSeconds() {
+    join();
+    return state_->inflateSeconds;
+}
+
+double InflateStream::waitSeconds() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->waitSeconds;
 }
 
 SceneFile parseScene(std::span<const uint8_t> inflated, bool keepTrailing) {

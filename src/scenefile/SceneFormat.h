@@ -9,12 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/AnimationOperator.h"
+#include "core/ByteReader.h"
 #include "core/MeshRecord.h"
 #include "scenefile/TypeTable.h"
 
@@ -135,6 +137,42 @@ class InflatedBytes {
 
 // Streaming inflate with a size limit. Throws FormatError (Inflate, TooLarge).
 InflatedBytes inflateSceneBytes(std::span<const uint8_t> compressed, size_t limit = defaultInflateLimit());
+// The same inflate on a worker thread, read while it runs: the bytes go to
+// one block reserved at the size limit (address space only; pages are
+// taken as they are written), so a reader keeps what it has read while more
+// arrives behind it. Ends in the same bytes and the same errors as
+// inflateSceneBytes; only when they show differs.
+class InflateStream final : public ByteSource {
+  public:
+    // Checks the stream's header and starts the worker. Throws FormatError
+    // for what inflateSceneBytes refuses before inflating anything; null
+    // when the block cannot be reserved (inflate first, then read).
+    static std::unique_ptr<InflateStream> start(std::span<const uint8_t> compressed,
+                                                size_t limit = defaultInflateLimit());
+    // Stops the worker if it still runs and releases the block.
+    ~InflateStream();
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    // A reader over the bytes, waiting for those still to come.
+    ByteReader reader();
+    size_t waitFor(size_t want, bool& complete) override;
+    // Waits for the worker to end; rethrows its error when it failed.
+    void finish();
+    // Waits for the worker to end; whether it failed.
+    bool failed();
+    size_t size();
+    // Seconds the worker spent inflating, and the readers waiting for it.
+    double inflateSeconds();
+    double waitSeconds();
+
+  private:
+    struct State;
+    explicit InflateStream(std::unique_ptr<State> state);
+    void join();
+    std::unique_ptr<State> state_;
+};
+
 // The same in a vector (a second copy while it is made: small data only).
 std::vector<uint8_t> inflateScene(std::span<const uint8_t> compressed, size_t limit = defaultInflateLimit());
 
