@@ -20,42 +20,10 @@ using namespace lantern::test;
 
 namespace {
 
-// Every record kind the loader reads, a loading screen included.
-SceneFile mixedScene() {
-    SceneFile s;
-    s.loading.emplace();
-    s.loading->roots = {bare(24), floatAnimated(linearCurve({{0, 0}, {1, 1}}))};
-    OperatorRecord text;
-    text.typeId = 104;
-    text.params = {ParamRecord::constantText("3.25 and more")};
-    OperatorRecord key = bare(102);
-    key.params = {ParamRecord::constantText("k"), ParamRecord::constantInts({2})};
-    OperatorRecord mesh = bare(50);
-    mesh.mesh = MeshRecord{};
-    mesh.mesh->positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    mesh.mesh->normals = {{0, 0, 1}};
-    mesh.mesh->colours = {{255, 255, 255, 255}};
-    mesh.mesh->uvs = {{0, 0}, {1, 1}};
-    mesh.mesh->corners = {
-        {0, 0, -1, -1, 0, {0}}, {1, 0, -1, -1, 0, {1}}, {2, 0, -1, -1, 0, {1}}, {3, 0, -1, -1, 0, {0}}};
-    mesh.mesh->faces = {{0, 1, 2}, {0, 1, 2, 3}};
-    s.main.roots = {
-        switchFloat(1, {floatConstant(2), floatAnimated(linearCurve({{0, 1}, {2, 3}, {5, -1}}, 1, 3))}),
-        bare(100, {text}),
-        bare(10, {floatConstant(1), bare(24)}),
-        key,
-        bare(13),
-        floatConnected(3),
-        mesh};
-    s.main.connections = {{1, 7, 0}, {6, 4, 1}};
-    s.tracks = {{{1, 0, 10, 0, 1}, {6, 10, 20, 2, 0.5f}}, {{9, 1, 2, 0, 0}}};
-    return s;
-}
-
 // Long curves and strings: a few MB inflated, so the reader catches up
 // with the inflate many times.
 SceneFile bulkyScene(int operators) {
-    SceneFile s = mixedScene();
+    SceneFile s = everyRecordKindScene();
     for (int i = 0; i < operators; ++i) {
         if (i % 3 == 0) {
             CurveRecord curve;
@@ -217,7 +185,7 @@ std::vector<uint8_t> mutated(const std::vector<uint8_t>& good, std::mt19937& rng
 // Bytes that arrive one request at a time give what the finished bytes
 // give, for sound files and damaged ones alike.
 TEST(OverlappedLoad, ReadingBytesAsTheyArriveMatchesReadingThemWhole) {
-    const std::vector<uint8_t> good = serializeScene(mixedScene());
+    const std::vector<uint8_t> good = serializeScene(everyRecordKindScene());
     std::mt19937 rng(4242);
     int errors = 0;
     for (int round = 0; round < 1500; ++round) {
@@ -239,7 +207,7 @@ TEST(OverlappedLoad, ReadingBytesAsTheyArriveMatchesReadingThemWhole) {
 // damaged zlib streams; no thread outlives its load.
 TEST(OverlappedLoad, TheWorkerGivesTheOutcomeOfInflatingFirst) {
     const int threadsBefore = threadCount();
-    const std::vector<uint8_t> good = serializeScene(mixedScene());
+    const std::vector<uint8_t> good = serializeScene(everyRecordKindScene());
     const std::vector<uint8_t> goodFile = compressScene(good);
     std::mt19937 rng(99);
     std::map<std::string, int> codes;
